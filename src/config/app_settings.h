@@ -1,0 +1,22 @@
+// The application configuration: identity and the settings that are the application's own.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace pennon::config {
+
+struct AppIdentity {
+    std::string display_name;     // "Quillary"
+    std::string executable_name;  // "Pennonry"
+    std::string version;          // "1.1.0"
+    std::string identifier;       // the site's domain reversed + ".desktop"
+};
+
+struct AppSettings {
+    AppIdentity identity;
+    std::string frontend_dist;              // "../dist"
+    std::vector<std::string> bundle_icons;  // in the packaging order
+};
+
+}  // namespace pennon::config

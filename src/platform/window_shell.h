@@ -1,0 +1,172 @@
+// The window shell as the program sees it: an application made from a builder, windows addressed
+// by label (each with one web view carrying the same label), private URL schemes, page-load and
+// navigation hooks, injected scripts, and work posted to the UI thread. No toolkit type appears
+// here; the GTK/WebKitGTK backend lives in platform/gtk/.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/result.h"
+#include "platform/invoke.h"
+
+namespace pennon::config {
+struct AppContext;
+}
+
+namespace pennon::platform {
+
+class AppHandle;
+
+enum class PageLoadStage { Started, Finished };
+enum class NavigationVerdict { Allow, Refuse };
+enum class Decorations { Shown, Hidden };
+enum class TaskbarEntry { Shown, Hidden };
+enum class FocusOnCreate { Take, Decline };
+// Application windows carry the window shell's page-side internals object (PAGE_INVOKE); print
+// windows do not.
+enum class InvokeChannel { Enabled, Disabled };
+
+struct LogicalSize {
+    double width = 0;
+    double height = 0;
+};
+struct LogicalPosition {
+    double x = 0;
+    double y = 0;
+};
+
+// Navigation handler: the URL a top-level navigation of the window's view is about to load.
+using NavigationHandler = std::function<NavigationVerdict(const std::string& url)>;
+// Page-load hook: called on the UI thread with the label of the window whose view loads.
+using PageLoadHook =
+    std::function<void(AppHandle& app, const std::string& label, PageLoadStage, const std::string& url)>;
+
+// Everything the program sets on a window; every other setting stays at the shell's default
+// (decorated, resizable, visible, not maximized, the engine's own user agent, no scripts).
+struct WindowBuilder {
+    std::string label;
+    std::string url;  // a serialised absolute URL; registered schemes are given as print_job_url forms
+    std::string title;
+    std::optional<std::string> user_agent;
+    std::vector<std::string> init_scripts;  // top frame only, at document start, in this order
+    NavigationHandler on_navigation;        // empty: every navigation is allowed
+    PageLoadHook on_page_load;              // empty: no hook
+    std::optional<LogicalSize> inner_size;
+    std::optional<LogicalSize> min_inner_size;
+    bool centred = false;
+    std::optional<LogicalPosition> position;
+    Decorations decorations = Decorations::Shown;
+    TaskbarEntry taskbar = TaskbarEntry::Shown;
+    FocusOnCreate focus = FocusOnCreate::Take;
+    InvokeChannel invoke_channel = InvokeChannel::Disabled;
+};
+
+// A request on a private URL scheme and the one answer it gets.
+struct SchemeRequest {
+    std::string method;
+    std::string url;  // as the engine gives it, e.g. "dprint://localhost/5?copy=2"
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::vector<std::uint8_t> body;
+    std::string webview_label;  // empty when the engine cannot tell
+};
+struct SchemeResponse {
+    int status = 200;
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body;
+};
+// Accepts exactly one response; must be used on the UI thread. Dropping it unanswered answers
+// status 500 with an empty body, so the engine never waits forever.
+class SchemeResponder {
+public:
+    explicit SchemeResponder(std::function<void(SchemeResponse)> send);
+    SchemeResponder(SchemeResponder&&) noexcept;
+    SchemeResponder& operator=(SchemeResponder&&) noexcept;
+    SchemeResponder(const SchemeResponder&) = delete;
+    SchemeResponder& operator=(const SchemeResponder&) = delete;
+    ~SchemeResponder();
+
+    void respond(SchemeResponse response);
+
+private:
+    std::function<void(SchemeResponse)> send_;
+};
+using SchemeHandler = std::function<void(AppHandle& app, SchemeRequest, SchemeResponder)>;
+
+// Settings of a print without a dialog; the printer's empty name means the system's default.
+enum class HeaderAndFooter { Printed, Omitted };
+enum class Backgrounds { Printed, Omitted };
+struct SilentPrintSettings {
+    HeaderAndFooter header_and_footer = HeaderAndFooter::Omitted;
+    Backgrounds backgrounds = Backgrounds::Printed;
+    double margin_top = 0, margin_bottom = 0, margin_left = 0, margin_right = 0;  // millimetres
+    std::string printer;
+};
+
+// The running application as commands, hooks and scheme handlers see it. All members but
+// `post_to_ui_thread` and `context` are called on the UI thread only.
+class AppHandle {
+public:
+    virtual ~AppHandle() = default;
+
+    virtual const config::AppContext& context() const = 0;
+
+    // Builds the window at once; the error text is the shell's own wording.
+    virtual Result<void> build_window(WindowBuilder builder) = 0;
+    virtual bool has_window(const std::string& label) const = 0;
+    virtual std::optional<std::string> window_title(const std::string& label) const = 0;
+    virtual void close_window(const std::string& label) = 0;
+    // Unminimizes the window and brings it to the front with the keyboard focus.
+    virtual void unminimize_and_focus(const std::string& label) = 0;
+    // Fire and forget: errors of the script are dropped.
+    virtual void evaluate_script(const std::string& label, std::string script) = 0;
+
+    // Opens the engine's print dialog for the view's page.
+    virtual void open_print_dialog(const std::string& label) = 0;
+    // Prints the view's page without a dialog. An error means the print could not be started
+    // (no such view, settings refused, unknown printer when the engine says so at once);
+    // otherwise `on_finished` runs once on the UI thread when the engine is done, whatever the
+    // outcome.
+    virtual Result<void> print_silently(const std::string& label, const SilentPrintSettings& settings,
+                                        std::function<void()> on_finished) = 0;
+
+    // Safe from any thread; `task` runs soon on the UI thread.
+    virtual void post_to_ui_thread(std::function<void()> task) = 0;
+};
+
+using SetupHook = std::function<Result<void>(AppHandle& app)>;
+// Handler of the application's own (bare-named) commands; true when it took the command.
+using CommandHandler = std::function<bool(CommandRequest request)>;
+// Called on the UI thread when a second launch hands over its arguments and working directory.
+using SecondInstanceCallback =
+    std::function<void(AppHandle& app, std::vector<std::string> args, std::string cwd)>;
+
+// What the program assembles before the application is built.
+struct AppBuilder {
+    std::string invoke_key;  // IPC_KEY
+    std::optional<SecondInstanceCallback> single_instance;  // the guard, registered first
+    bool native_dialog = false;                             // the save-dialog component
+    bool system_opener = false;                             // the system opener component
+    std::vector<std::pair<std::string, SchemeHandler>> schemes;
+    CommandHandler command_handler;  // empty: bare names are "not found"
+    InvokeRouter invoke_router;      // empty: no invoke channel
+    SetupHook setup;
+};
+
+// Builds the application on the calling thread, which becomes the UI thread. A second launch
+// ends the process here with exit code 0.
+class App {
+public:
+    virtual ~App() = default;
+    // Enters the event loop; calls the setup hook once when the loop is ready. Never returns: the
+    // process ends with the loop's exit code.
+    [[noreturn]] virtual void run() = 0;
+};
+Result<std::unique_ptr<App>> build_app(AppBuilder builder, config::AppContext context);
+
+}  // namespace pennon::platform
