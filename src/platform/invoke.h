@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <string>
 #include <variant>
 #include <vector>
@@ -31,7 +32,12 @@ namespace pennon::platform {
 
 class AppHandle;
 
+// The private scheme of the channel, reached as "pennon-ipc://localhost/<command>".
+inline constexpr std::string_view invoke_scheme = "pennon-ipc";
 inline constexpr std::string_view invoke_key_header = "Pennon-Invoke-Key";
+// The page-side internals object, `window.__PENNON_INTERNALS__`, whose `invoke(command, args)` is
+// PAGE_INVOKE: it returns a promise of the command's answer.
+inline constexpr std::string_view internals_object = "__PENNON_INTERNALS__";
 
 struct InvokeCall {
     std::string command;                       // as the page sent it

@@ -126,6 +126,9 @@ public:
     // Fire and forget: errors of the script are dropped.
     virtual void evaluate_script(const std::string& label, std::string script) = 0;
 
+    // Whether the application registered a private URL scheme of this name (e.g. "dprint").
+    virtual bool is_registered_scheme(const std::string& name) const = 0;
+
     // Opens the engine's print dialog for the view's page.
     virtual void open_print_dialog(const std::string& label) = 0;
     // Prints the view's page without a dialog. An error means the print could not be started
