@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pennon::config {
@@ -18,5 +19,12 @@ struct AppSettings {
     std::string frontend_dist;              // "../dist"
     std::vector<std::string> bundle_icons;  // in the packaging order
 };
+
+// The site's domain with its labels in reverse order, then ".desktop":
+// "pennon.example" gives "example.pennon.desktop".
+std::string application_identifier(std::string_view site_domain);
+
+// The settings for the site domain fixed at build time.
+AppSettings make_app_settings();
 
 }  // namespace pennon::config
