@@ -1,0 +1,48 @@
+#include "print/print_dialog.h"
+
+#include <utility>
+
+#include "bridge/command_args.h"
+#include "print/blank_text.h"
+#include "print/print_window.h"
+#include "shell/next_id.h"
+
+namespace pennon::print {
+
+void print_html(platform::CommandRequest request) {
+    auto html = bridge::read_string_arg(request, "print_html", "html");
+    if (!html) {
+        return request.reply.reject(html.error().text);
+    }
+    auto name = bridge::read_string_arg(request, "print_html", "name");
+    if (!name) {
+        return request.reply.reject(name.error().text);
+    }
+
+    const std::uint64_t job = shell::take_next_id();
+    const auto url = store_print_job(job, std::move(*html));
+    if (!url) {
+        return request.reply.reject(url.error().text);
+    }
+
+    platform::WindowBuilder window;
+    window.label = "print-" + std::to_string(job);
+    window.url = url->href();
+    window.title = is_blank(*name) ? std::string(print_window_title) : std::move(*name);
+    window.inner_size = platform::LogicalSize{520, 760};
+    window.on_page_load = print_dialog_on_load;
+    window.invoke_channel = platform::InvokeChannel::Disabled;
+    if (auto built = request.app->build_window(std::move(window)); !built) {
+        return request.reply.reject(built.error().text);
+    }
+    request.reply.resolve(nullptr);
+}
+
+void print_dialog_on_load(platform::AppHandle& app, const std::string& label,
+                          platform::PageLoadStage stage, const std::string&) {
+    if (stage == platform::PageLoadStage::Finished) {
+        app.open_print_dialog(label);
+    }
+}
+
+}  // namespace pennon::print

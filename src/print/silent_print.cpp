@@ -1,0 +1,78 @@
+#include "print/silent_print.h"
+
+#include <utility>
+
+#include "bridge/command_args.h"
+#include "print/print_window.h"
+#include "shell/next_id.h"
+
+namespace pennon::print {
+
+void print_silent(platform::CommandRequest request) {
+    auto html = bridge::read_string_arg(request, "print_silent", "html");
+    if (!html) {
+        return request.reply.reject(html.error().text);
+    }
+    auto printer = bridge::read_string_arg(request, "print_silent", "printer");
+    if (!printer) {
+        return request.reply.reject(printer.error().text);
+    }
+
+    const std::uint64_t job = shell::take_next_id();
+    const auto url = store_print_job(job, std::move(*html));
+    if (!url) {
+        return request.reply.reject(url.error().text);
+    }
+
+    platform::WindowBuilder window;
+    window.label = "sprint-" + std::to_string(job);
+    window.url = url->href();
+    window.title = std::string(print_window_title);
+    window.inner_size = platform::LogicalSize{380, 600};
+    window.position = platform::LogicalPosition{-32000, -32000};
+    window.taskbar = platform::TaskbarEntry::Hidden;
+    window.decorations = platform::Decorations::Hidden;
+    window.focus = platform::FocusOnCreate::Decline;
+    window.invoke_channel = platform::InvokeChannel::Disabled;
+    window.on_page_load = [printer = std::move(*printer)](
+                              platform::AppHandle& app, const std::string& label,
+                              platform::PageLoadStage stage, const std::string&) {
+        silent_print_on_load(app, printer, label, stage);
+    };
+    if (auto built = request.app->build_window(std::move(window)); !built) {
+        return request.reply.reject(built.error().text);
+    }
+    request.reply.resolve("silent");
+}
+
+void silent_print_on_load(platform::AppHandle& app, const std::string& printer,
+                          const std::string& label, platform::PageLoadStage stage) {
+    if (stage != platform::PageLoadStage::Finished) {
+        return;
+    }
+    // Printing starts from the event loop rather than inside the engine's load notification, so
+    // that a window closed at once is not torn down in the middle of it.
+    app.post_to_ui_thread([&app, request = SilentPrintRequest{label, printer}]() mutable {
+        print_silently(app, std::move(request));
+    });
+}
+
+void print_silently(platform::AppHandle& app, SilentPrintRequest request) {
+    platform::SilentPrintSettings settings;
+    settings.header_and_footer = platform::HeaderAndFooter::Omitted;
+    settings.backgrounds = platform::Backgrounds::Printed;
+    settings.margin_top = settings.margin_bottom = 0;
+    settings.margin_left = settings.margin_right = 0;
+    settings.printer = std::move(request.printer);
+    auto started = app.print_silently(
+        request.label, settings, [&app, label = request.label] { on_print_completed(app, label); });
+    if (!started) {
+        app.close_window(request.label);
+    }
+}
+
+void on_print_completed(platform::AppHandle& app, const std::string& label) {
+    app.close_window(label);
+}
+
+}  // namespace pennon::print
