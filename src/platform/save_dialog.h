@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "base/result.h"
+
 namespace pennon::platform {
 
 class AppHandle;
@@ -13,6 +15,10 @@ class AppHandle;
 // is the chosen entry's URI.
 std::optional<std::string> ask_save_path(AppHandle& app, const std::string& suggested_name,
                                          const std::optional<std::string>& start_folder);
+
+// The local file-system path that a chosen entry's URI names; "URL is not a valid path" when it
+// names none (another scheme, a remote host).
+Result<std::string> local_path_of(const std::string& uri);
 
 // The user's Downloads folder, when it can be found.
 std::optional<std::string> downloads_folder();

@@ -1,0 +1,62 @@
+#include "bridge/save_file.h"
+
+#include <filesystem>
+#include <utility>
+
+#include "base/fatal.h"
+#include "bridge/command_args.h"
+#include "bridge/file_name.h"
+#include "platform/file_contents.h"
+#include "platform/save_dialog.h"
+#include "platform/text/base64.h"
+#include "platform/text/utf8_lossy.h"
+#include "platform/text/white_space.h"
+
+namespace pennon::bridge {
+
+namespace {
+
+constexpr std::string_view command_name = "save_file";
+
+// The task's steps; the result is the answer, an error its rejection text.
+Result<std::string> run_save(const platform::CommandRequest& request,
+                             const SaveLocationPrompt& prompt) {
+    auto b64 = read_string_arg(request, command_name, "b64");
+    if (!b64) return b64.error();
+    auto name = read_string_arg(request, command_name, "name");
+    if (!name) return name.error();
+
+    auto bytes = text::base64_decode(text::trim_white_space(*b64));
+    if (!bytes) return bytes.error();
+
+    const std::optional<std::string> chosen = prompt(clean_file_name(*name));
+    if (!chosen) return std::string();  // cancelled: nothing is written
+
+    auto path = platform::local_path_of(*chosen);
+    if (!path) return path.error();
+    if (auto written = platform::write_file_contents(*path, *bytes); !written) {
+        return written.error();
+    }
+    return text::utf8_lossy(std::filesystem::path(*path).filename().native());
+}
+
+}  // namespace
+
+void save_file(platform::CommandRequest request, const SaveLocationPrompt& prompt) {
+    auto answer = run_save(request, prompt);
+    if (answer) {
+        request.reply.resolve(std::move(*answer));
+    } else {
+        request.reply.reject(answer.error().text);
+    }
+}
+
+void save_file(platform::CommandRequest request) {
+    if (!request.app) pennon::fatal("save_file called without the application handle");
+    platform::AppHandle& app = *request.app;
+    save_file(std::move(request), [&app](const std::string& suggested) {
+        return platform::ask_save_path(app, suggested, platform::downloads_folder());
+    });
+}
+
+}  // namespace pennon::bridge
