@@ -1,11 +1,15 @@
 # pennon_embed(<target> <symbol> <file> [BROTLI])
-# Compiles <file> into <target> as `extern const std::span<const std::uint8_t> <symbol>` (namespace
-# pennon::embedded), declared in the generated header "embedded/<symbol>.h". With BROTLI the bytes
-# are the file compressed by the `brotli` tool at quality 11.
+# Compiles <file> (relative to the source tree, or absolute) into <target> as
+# `extern const std::span<const std::uint8_t> <symbol>` (namespace pennon::embedded), declared in
+# the generated header "embedded/<symbol>.h". With BROTLI the bytes are the file compressed by the
+# `brotli` tool at quality 11.
 function(pennon_embed target symbol file)
     cmake_parse_arguments(PARSE_ARGV 3 EMBED "BROTLI" "" "")
     set(out_dir "${CMAKE_BINARY_DIR}/embedded")
-    set(input "${PROJECT_SOURCE_DIR}/${file}")
+    set(input "${file}")
+    if(NOT IS_ABSOLUTE "${input}")
+        set(input "${PROJECT_SOURCE_DIR}/${file}")
+    endif()
     set(data "${input}")
     if(EMBED_BROTLI)
         find_program(BROTLI_TOOL brotli REQUIRED)

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "base/fatal.h"
+#include "config/default_window_icon.h"
 #include "platform/text/semver.h"
 
 namespace pennon::config {
@@ -34,6 +35,8 @@ AppContext build_app_context(AssetTable assets) {
 
     // The asset provider owns the embedded content from here on.
     context.assets = std::move(assets);
+
+    context.default_window_icon = load_default_window_icon();
 
     context.package = make_package_meta(context.settings.identity);
 

@@ -40,6 +40,15 @@ TEST(BuildAppContext, HoldsTheApplicationsIdentity) {
     EXPECT_FALSE(context.page_api_scripts.has_value());
 }
 
+TEST(BuildAppContext, OwnsTheAssetsAndTheDefaultWindowIcon) {
+    AppContext context = build_app_context(embedded_asset_table());
+    EXPECT_TRUE(context.assets.asset_lookup("/index.html").has_value());
+    ASSERT_TRUE(context.default_window_icon.has_value());
+    EXPECT_EQ(
+        context.default_window_icon->rgba.size(),
+        std::size_t{context.default_window_icon->width} * context.default_window_icon->height * 4);
+}
+
 TEST(BuildAppContext, PackageMetaCarriesTheParsedVersion) {
     AppContext context = build_app_context(AssetTable{});
     const PackageMeta& package = context.package;
