@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "base/result.h"
+#include "platform/url/url_record.h"
 
 namespace pennon::url {
 
@@ -23,10 +24,8 @@ inline constexpr std::string_view relative_without_base = "relative URL without 
 inline constexpr std::string_view too_long = "URLs more than 4 GB are not supported";
 }  // namespace url_error
 
-enum class HostKind { None, Domain, Ipv4, Ipv6, Opaque, Empty };
-
 class Url {
-public:
+  public:
     // The basic URL parser with no state override.
     static Result<Url> parse(std::string_view input, const Url* base = nullptr);
 
@@ -48,17 +47,10 @@ public:
     // The serialised origin: "scheme://host[:port]", or "null" for an opaque origin.
     std::string origin() const;
 
-private:
-    Url() = default;
+  private:
+    explicit Url(UrlRecord record);
+    UrlRecord record_;
     std::string href_;
-    // Offsets into href_, as ada-url's url_aggregator keeps them.
-    std::uint32_t protocol_end_ = 0, username_end_ = 0, host_start_ = 0, host_end_ = 0;
-    std::uint32_t pathname_start_ = 0;
-    std::optional<std::uint32_t> search_start_, hash_start_;
-    std::optional<std::uint16_t> port_;
-    HostKind host_kind_ = HostKind::None;
-    bool opaque_path_ = false;
-    friend class UrlBuilder;
 };
 
 // Domain to ASCII (UTS #46 through ICU), as the host parser uses it.

@@ -14,12 +14,12 @@
 namespace pennon::url {
 
 struct UrlPatternInit {
-    std::optional<std::string> protocol, username, password, hostname, port, pathname, search,
-        hash, base_url;
+    std::optional<std::string> protocol, username, password, hostname, port, pathname, search, hash,
+        base_url;
 };
 
 class UrlPattern {
-public:
+  public:
     static Result<UrlPattern> compile(std::string_view constructor_string,
                                       std::optional<std::string_view> base_url = std::nullopt);
     static Result<UrlPattern> compile(const UrlPatternInit& init);
@@ -27,7 +27,8 @@ public:
     // True when every component of the URL matches the pattern's component.
     bool test(const Url& url) const;
     // The same for a URL text (parsed against `base_url` when given); false when it does not parse.
-    bool test(std::string_view input, std::optional<std::string_view> base_url = std::nullopt) const;
+    bool test(std::string_view input,
+              std::optional<std::string_view> base_url = std::nullopt) const;
 
     // The pattern string of each component after compilation, e.g. protocol() == "https".
     const std::string& protocol() const;
@@ -39,7 +40,7 @@ public:
     const std::string& search() const;
     const std::string& hash() const;
 
-private:
+  private:
     struct Compiled;
     std::shared_ptr<const Compiled> compiled_;
 };
