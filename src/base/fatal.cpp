@@ -7,7 +7,7 @@
 
 namespace pennon {
 
-void fatal(std::string_view message, std::source_location where) {
+void fatal(std::string_view message, SourcePlace where) {
     char name[64] = "<unnamed>";
     pthread_getname_np(pthread_self(), name, sizeof name);
     std::fprintf(stderr, "thread '%s' panicked at %s:%u:%u:\n%.*s\n", name, where.file_name(),

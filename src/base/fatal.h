@@ -2,12 +2,41 @@
 // process ends at once through abort(): no unwinding, no destructors, no clean-up.
 #pragma once
 
-#include <source_location>
 #include <string_view>
+#include <version>
+
+#if defined(__cpp_lib_source_location)
+#include <source_location>
+#endif
 
 namespace pennon {
 
-[[noreturn]] void fatal(std::string_view message,
-                        std::source_location where = std::source_location::current());
+// The place in the source where a fatal error was raised: std::source_location where the standard
+// library has it, otherwise the same compiler built-ins (clang 14 with libstdc++ 12, the fuzzing
+// build).
+#if defined(__cpp_lib_source_location)
+using SourcePlace = std::source_location;
+#else
+class SourcePlace {
+  public:
+    static constexpr SourcePlace current(const char* file = __builtin_FILE(),
+                                         unsigned line = __builtin_LINE(),
+                                         unsigned column = __builtin_COLUMN()) noexcept {
+        return SourcePlace(file, line, column);
+    }
+    constexpr const char* file_name() const noexcept { return file_; }
+    constexpr unsigned line() const noexcept { return line_; }
+    constexpr unsigned column() const noexcept { return column_; }
+
+  private:
+    constexpr SourcePlace(const char* file, unsigned line, unsigned column) noexcept
+        : file_(file), line_(line), column_(column) {}
+    const char* file_;
+    unsigned line_;
+    unsigned column_;
+};
+#endif
+
+[[noreturn]] void fatal(std::string_view message, SourcePlace where = SourcePlace::current());
 
 }  // namespace pennon
