@@ -1,0 +1,96 @@
+#include "lib.h"
+
+#include <pthread.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "base/fatal.h"
+#include "config/app_context.h"
+#include "platform/random.h"
+#include "platform/text/z85.h"
+#include "platform/window_shell.h"
+#include "shell/app_window.h"
+
+namespace pennon {
+
+namespace {
+
+constexpr std::size_t context_thread_stack = 8 * 1024 * 1024;
+
+// IPC_KEY: 16 bytes of the system's generator as 20 characters of Z85.
+std::string draw_invoke_key() {
+    std::array<std::uint8_t, 16> bytes{};
+    platform::fill_random(bytes);
+    Result<std::string> key = text::z85_encode(bytes);
+    if (!key) fatal("cannot encode the invoke key: " + key.error().text);
+    return std::move(key).value();
+}
+
+struct ContextJob {
+    config::AssetTable assets;
+    std::optional<config::AppContext> context;
+};
+
+void* build_context(void* data) {
+    pthread_setname_np(pthread_self(), "app-context");
+    auto* job = static_cast<ContextJob*>(data);
+    try {
+        job->context.emplace(config::build_app_context(std::move(job->assets)));
+    } catch (const std::exception& error) {
+        fatal(std::string("the application context failed during creation: ") + error.what());
+    }
+    return nullptr;
+}
+
+// Builds the AppContext on a thread of its own with an 8 MiB stack and waits for it.
+config::AppContext build_context_on_thread(config::AssetTable assets) {
+    ContextJob job{std::move(assets), std::nullopt};
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    int error = pthread_attr_setstacksize(&attributes, context_thread_stack);
+    pthread_t thread{};
+    if (error == 0) error = pthread_create(&thread, &attributes, build_context, &job);
+    pthread_attr_destroy(&attributes);
+    if (error != 0) {
+        fatal(std::string("unable to create thread with 8MiB stack: ") + std::strerror(error) +
+              " (os error " + std::to_string(error) + ")");
+    }
+    pthread_join(thread, nullptr);
+    return std::move(*job.context);
+}
+
+}  // namespace
+
+void run() {
+    // 1. IPC_KEY.
+    std::string invoke_key = draw_invoke_key();
+    // 2. The application builder with the window shell's defaults and the key.
+    platform::AppBuilder builder;
+    builder.invoke_key = std::move(invoke_key);
+    // 3-5. The components: single-instance guard, native dialog, system opener.
+    builder.native_dialog = true;
+    builder.system_opener = true;
+    // 6-8. The private schemes, the command handler and the setup hook.
+    builder.setup = shell::setup_app;
+
+    // 9. The AppContext, built on the context thread.
+    config::AppContext context = build_context_on_thread(config::AssetTable{});
+
+    // 10. The application.
+    Result<std::unique_ptr<platform::App>> app =
+        platform::build_app(std::move(builder), std::move(context));
+    if (!app) fatal("error while running Pennonry: " + app.error().text);
+
+    // 11. The event loop; it never returns.
+    app.value()->run();
+    std::abort();  // not reached: the compiler does not carry [[noreturn]] through virtual calls
+}
+
+}  // namespace pennon

@@ -1,0 +1,235 @@
+#include "platform/gtk/gtk_shell.h"
+
+#include <gtk/gtk.h>
+
+#include <atomic>
+#include <nlohmann/json.hpp>
+#include <string_view>
+#include <utility>
+
+#include "embedded/internals_js.h"
+#include "platform/gtk/ui_thread.h"
+#include "platform/invoke_transport.h"
+
+namespace pennon::platform::gtk {
+
+struct GtkShell::RegisteredScheme {
+    GtkShell* shell = nullptr;
+    SchemeRequestReady serve;
+};
+
+namespace {
+
+void replace_all(std::string& text, std::string_view placeholder, const std::string& value) {
+    for (auto at = text.find(placeholder); at != std::string::npos;
+         at = text.find(placeholder, at + value.size())) {
+        text.replace(at, placeholder.size(), value);
+    }
+}
+
+// The internals object's source with the key, the channel's endpoint and names filled in as
+// JavaScript string literals.
+std::string make_internals_script(const std::string& invoke_key) {
+    std::string script(reinterpret_cast<const char*>(embedded::internals_js.data()),
+                       embedded::internals_js.size());
+    const auto literal = [](std::string_view value) { return nlohmann::json(value).dump(); };
+    replace_all(script, "__PENNON_INVOKE_KEY__", literal(invoke_key));
+    replace_all(script, "__PENNON_INVOKE_ENDPOINT__",
+                literal(std::string(invoke_scheme) + "://localhost/"));
+    replace_all(script, "__PENNON_INVOKE_KEY_HEADER__", literal(invoke_key_header));
+    replace_all(script, "__PENNON_INTERNALS_NAME__", literal(internals_object));
+    return script;
+}
+
+bool is_plain_folder_name(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+}
+
+void set_default_window_icon(const config::WindowIcon& icon) {
+    const auto expected = static_cast<std::size_t>(icon.width) * icon.height * 4;
+    if (icon.width == 0 || icon.height == 0 || icon.rgba.size() != expected) return;
+    GBytes* bytes = g_bytes_new(icon.rgba.data(), icon.rgba.size());
+    auto pixbuf = GRef<GdkPixbuf>::adopt(
+        gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
+                                  static_cast<int>(icon.height), static_cast<int>(icon.width) * 4));
+    g_bytes_unref(bytes);
+    gtk_window_set_default_icon(pixbuf.get());
+}
+
+}  // namespace
+
+GtkShell::GtkShell(config::AppContext context, InvokeRouter invoke_router, std::string invoke_key)
+    : context_(std::move(context)), invoke_router_(std::move(invoke_router)) {
+    if (invoke_router_) internals_script_ = make_internals_script(invoke_key);
+}
+
+GtkShell::~GtkShell() = default;
+
+Result<void> GtkShell::start(std::vector<std::pair<std::string, SchemeHandler>> schemes) {
+    const std::string& identifier = context_.settings.identity.identifier;
+    if (!is_plain_folder_name(identifier)) {
+        return fail("the application identifier \"" + identifier + "\" cannot name a folder");
+    }
+    GCharPtr data_dir(g_build_filename(g_get_user_data_dir(), identifier.c_str(), nullptr));
+    GCharPtr cache_dir(g_build_filename(g_get_user_cache_dir(), identifier.c_str(), nullptr));
+    auto data_manager = GRef<WebKitWebsiteDataManager>::adopt(WEBKIT_WEBSITE_DATA_MANAGER(
+        g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", data_dir.get(),
+                     "base-cache-directory", cache_dir.get(), nullptr)));
+    // Cookies are kept with the rest of the profile, as a browser keeps them.
+    GCharPtr cookie_file(g_build_filename(data_dir.get(), "cookies.sqlite", nullptr));
+    webkit_cookie_manager_set_persistent_storage(
+        webkit_website_data_manager_get_cookie_manager(data_manager.get()), cookie_file.get(),
+        WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+    web_context_ = GRef<WebKitWebContext>::adopt(
+        webkit_web_context_new_with_website_data_manager(data_manager.get()));
+
+    for (auto& [name, handler] : schemes) {
+        if (name.empty() || scheme_names_.count(name) != 0 || name == invoke_scheme) {
+            return fail("the URL scheme \"" + name + "\" cannot be registered");
+        }
+        scheme_names_.insert(name);
+        register_scheme(name, std::move(handler));
+    }
+
+    if (invoke_router_) {
+        const std::string name(invoke_scheme);
+        auto* scheme = new RegisteredScheme{
+            this, [this](SchemeRequest request, std::shared_ptr<PendingSchemeRequest> pending) {
+                serve_invoke_request(std::move(request), std::move(pending));
+            }};
+        webkit_web_context_register_uri_scheme(
+            web_context_.get(), name.c_str(), on_scheme_request, scheme,
+            [](gpointer data) { delete static_cast<RegisteredScheme*>(data); });
+        WebKitSecurityManager* security =
+            webkit_web_context_get_security_manager(web_context_.get());
+        webkit_security_manager_register_uri_scheme_as_secure(security, name.c_str());
+        webkit_security_manager_register_uri_scheme_as_cors_enabled(security, name.c_str());
+    }
+
+    if (context_.default_window_icon) set_default_window_icon(*context_.default_window_icon);
+    return {};
+}
+
+void GtkShell::register_scheme(const std::string& name, SchemeHandler handler) {
+    auto* scheme = new RegisteredScheme{
+        this, [this, handler = std::move(handler)](SchemeRequest request,
+                                                   std::shared_ptr<PendingSchemeRequest> pending) {
+            SchemeResponder responder([pending](SchemeResponse response) {
+                if (on_ui_thread()) {
+                    pending->finish(std::move(response));
+                } else {
+                    post_task([pending, response] { pending->finish(response); });
+                }
+            });
+            handler(*this, std::move(request), std::move(responder));
+        }};
+    webkit_web_context_register_uri_scheme(
+        web_context_.get(), name.c_str(), on_scheme_request, scheme,
+        [](gpointer data) { delete static_cast<RegisteredScheme*>(data); });
+}
+
+void GtkShell::on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
+    auto* scheme = static_cast<RegisteredScheme*>(data);
+    run_guarded("a private scheme handler", [&] {
+        const std::string label =
+            scheme->shell->label_of(webkit_uri_scheme_request_get_web_view(request));
+        read_scheme_request(request, label, scheme->serve);
+    });
+}
+
+void GtkShell::serve_invoke_request(SchemeRequest request,
+                                    std::shared_ptr<PendingSchemeRequest> pending) {
+    const std::optional<std::string> origin = find_header(request, "Origin");
+    if (request.method == "OPTIONS") {
+        pending->finish(invoke_preflight_response(origin));
+        return;
+    }
+    if (request.method != "POST") {
+        pending->finish(invoke_method_refused(origin));
+        return;
+    }
+    auto answered = std::make_shared<std::atomic<bool>>(false);
+    InvokeResponder respond = [pending, origin, answered](InvokeAnswer answer) {
+        if (answered->exchange(true)) return;
+        SchemeResponse response = invoke_answer_response(std::move(answer), origin);
+        if (on_ui_thread()) {
+            pending->finish(std::move(response));
+        } else {
+            post_task([pending, response] { pending->finish(response); });
+        }
+    };
+    invoke_router_(*this, invoke_call_from_request(std::move(request)), std::move(respond));
+}
+
+ShellWindow* GtkShell::find_window(const std::string& label) const {
+    const auto found = windows_.find(label);
+    return found != windows_.end() ? found->second.get() : nullptr;
+}
+
+std::string GtkShell::label_of(WebKitWebView* view) const {
+    for (const auto& [label, window] : windows_) {
+        if (window->view() == view) return label;
+    }
+    return {};
+}
+
+Result<void> GtkShell::build_window(WindowBuilder builder) {
+    if (builder.label.empty()) return fail("a window label must not be empty");
+    if (windows_.count(builder.label) != 0) {
+        return fail("a window with label \"" + builder.label + "\" already exists");
+    }
+    const bool with_internals = builder.invoke_channel == InvokeChannel::Enabled && invoke_router_;
+    std::string label = builder.label;
+    auto window = ShellWindow::build(*this, web_context_.get(), std::move(builder),
+                                     with_internals ? internals_script_ : std::string());
+    windows_.emplace(std::move(label), std::move(window));
+    return {};
+}
+
+void GtkShell::forget_window(const ShellWindow& window) {
+    const auto found = windows_.find(window.label());
+    if (found == windows_.end() || found->second.get() != &window) return;
+    windows_.erase(found);
+    // Like any desktop program: the event loop ends when the last window is gone.
+    if (windows_.empty()) gtk_main_quit();
+}
+
+bool GtkShell::has_window(const std::string& label) const {
+    return find_window(label) != nullptr;
+}
+
+std::optional<std::string> GtkShell::window_title(const std::string& label) const {
+    const ShellWindow* window = find_window(label);
+    if (window == nullptr) return std::nullopt;
+    const char* title = gtk_window_get_title(window->window());
+    return std::string(title != nullptr ? title : "");
+}
+
+void GtkShell::close_window(const std::string& label) {
+    if (ShellWindow* window = find_window(label)) gtk_widget_destroy(GTK_WIDGET(window->window()));
+}
+
+void GtkShell::unminimize_and_focus(const std::string& label) {
+    if (ShellWindow* window = find_window(label)) {
+        gtk_window_deiconify(window->window());
+        gtk_window_present(window->window());
+    }
+}
+
+void GtkShell::evaluate_script(const std::string& label, std::string script) {
+    if (ShellWindow* window = find_window(label)) {
+        webkit_web_view_evaluate_javascript(window->view(), script.c_str(),
+                                            static_cast<gssize>(script.size()), nullptr, nullptr,
+                                            nullptr, nullptr, nullptr);
+    }
+}
+
+bool GtkShell::is_registered_scheme(const std::string& name) const {
+    return scheme_names_.count(name) != 0;
+}
+
+void GtkShell::post_to_ui_thread(std::function<void()> task) {
+    post_task(std::move(task));
+}
+
+}  // namespace pennon::platform::gtk

@@ -1,0 +1,62 @@
+// The window shell on GTK and WebKitGTK: the engine's context with its profile and private
+// schemes, and the windows by label.
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "config/app_context.h"
+#include "platform/gtk/gobject_ref.h"
+#include "platform/gtk/scheme_request.h"
+#include "platform/gtk/shell_window.h"
+#include "platform/window_shell.h"
+
+namespace pennon::platform::gtk {
+
+class GtkShell final : public AppHandle {
+  public:
+    GtkShell(config::AppContext context, InvokeRouter invoke_router, std::string invoke_key);
+    ~GtkShell() override;
+
+    // Creates the engine's context with the application's profile folders and registers the
+    // private schemes (and the invoke channel's scheme when there is a router).
+    Result<void> start(std::vector<std::pair<std::string, SchemeHandler>> schemes);
+
+    // Called when a window is destroyed, however that happened.
+    void forget_window(const ShellWindow& window);
+
+    const config::AppContext& context() const override { return context_; }
+    Result<void> build_window(WindowBuilder builder) override;
+    bool has_window(const std::string& label) const override;
+    std::optional<std::string> window_title(const std::string& label) const override;
+    void close_window(const std::string& label) override;
+    void unminimize_and_focus(const std::string& label) override;
+    void evaluate_script(const std::string& label, std::string script) override;
+    bool is_registered_scheme(const std::string& name) const override;
+    void open_print_dialog(const std::string& label) override;
+    Result<void> print_silently(const std::string& label, const SilentPrintSettings& settings,
+                                std::function<void()> on_finished) override;
+    void post_to_ui_thread(std::function<void()> task) override;
+
+  private:
+    struct RegisteredScheme;
+
+    ShellWindow* find_window(const std::string& label) const;
+    std::string label_of(WebKitWebView* view) const;
+    void register_scheme(const std::string& name, SchemeHandler handler);
+    void serve_invoke_request(SchemeRequest request, std::shared_ptr<PendingSchemeRequest> pending);
+    static void on_scheme_request(WebKitURISchemeRequest* request, gpointer scheme);
+
+    config::AppContext context_;
+    InvokeRouter invoke_router_;
+    std::string internals_script_;  // empty without an invoke router
+    GRef<WebKitWebContext> web_context_;
+    std::set<std::string> scheme_names_;
+    std::map<std::string, std::unique_ptr<ShellWindow>> windows_;
+};
+
+}  // namespace pennon::platform::gtk

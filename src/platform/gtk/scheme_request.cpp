@@ -1,0 +1,134 @@
+#include "platform/gtk/scheme_request.h"
+
+#include <libsoup/soup.h>
+
+#include <cstdint>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/gtk/ui_thread.h"
+
+namespace pennon::platform::gtk {
+namespace {
+
+constexpr gsize read_chunk_size = 64 * 1024;
+
+// Mime type without parameters, as the engine's response wants it ("text/html").
+std::string mime_type_of(std::string_view content_type) {
+    const auto end = content_type.find(';');
+    std::string_view mime = content_type.substr(0, end);
+    while (!mime.empty() && (mime.back() == ' ' || mime.back() == '\t')) mime.remove_suffix(1);
+    while (!mime.empty() && (mime.front() == ' ' || mime.front() == '\t')) mime.remove_prefix(1);
+    return std::string(mime);
+}
+
+struct BodyReader {
+    SchemeRequest request;
+    std::shared_ptr<PendingSchemeRequest> pending;
+    GRef<GInputStream> stream;
+    SchemeRequestReady ready;
+};
+
+void read_next_chunk(BodyReader* reader);
+
+void on_chunk_read(GObject* source, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<BodyReader> reader(static_cast<BodyReader*>(data));
+    GError* raw_error = nullptr;
+    GBytes* bytes = g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), result, &raw_error);
+    GErrorPtr error(raw_error);
+    run_guarded("reading a scheme request body", [&] {
+        if (bytes == nullptr) {
+            SchemeResponse failure;
+            failure.status = 500;
+            failure.headers = {{"Content-Type", "text/plain; charset=utf-8"}};
+            failure.body = std::string("failed to read the request body: ") +
+                           (error ? error->message : "unknown error");
+            reader->pending->finish(std::move(failure));
+            return;
+        }
+        gsize size = 0;
+        const auto* data_bytes = static_cast<const std::uint8_t*>(g_bytes_get_data(bytes, &size));
+        if (size > 0)
+            reader->request.body.insert(reader->request.body.end(), data_bytes, data_bytes + size);
+        g_bytes_unref(bytes);
+        if (size > 0) {
+            read_next_chunk(reader.release());
+            return;
+        }
+        reader->ready(std::move(reader->request), std::move(reader->pending));
+    });
+}
+
+void read_next_chunk(BodyReader* reader) {
+    g_input_stream_read_bytes_async(reader->stream.get(), read_chunk_size, G_PRIORITY_DEFAULT,
+                                    nullptr, on_chunk_read, reader);
+}
+
+}  // namespace
+
+PendingSchemeRequest::PendingSchemeRequest(GRef<WebKitURISchemeRequest> request)
+    : request_(std::move(request)) {}
+
+PendingSchemeRequest::~PendingSchemeRequest() {
+    if (!on_ui_thread() && request_) post_task([request = std::move(request_)] {});
+}
+
+void PendingSchemeRequest::finish(SchemeResponse response) {
+    if (answered_) return;
+    answered_ = true;
+
+    auto* body = new std::string(std::move(response.body));
+    GBytes* bytes = g_bytes_new_with_free_func(
+        body->data(), body->size(), [](gpointer owned) { delete static_cast<std::string*>(owned); },
+        body);
+    GRef<GInputStream> stream =
+        GRef<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes));
+    const auto length = static_cast<gint64>(g_bytes_get_size(bytes));
+    g_bytes_unref(bytes);
+
+    auto answer =
+        GRef<WebKitURISchemeResponse>::adopt(webkit_uri_scheme_response_new(stream.get(), length));
+    webkit_uri_scheme_response_set_status(answer.get(), static_cast<guint>(response.status),
+                                          nullptr);
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    for (const auto& [name, value] : response.headers) {
+        if (g_ascii_strcasecmp(name.c_str(), "Content-Type") == 0) {
+            webkit_uri_scheme_response_set_content_type(answer.get(), mime_type_of(value).c_str());
+        }
+        soup_message_headers_append(headers, name.c_str(), value.c_str());
+    }
+    webkit_uri_scheme_response_set_http_headers(answer.get(), headers);  // takes the headers
+    webkit_uri_scheme_request_finish_with_response(request_.get(), answer.get());
+}
+
+void read_scheme_request(WebKitURISchemeRequest* raw_request, std::string webview_label,
+                         SchemeRequestReady ready) {
+    auto request = GRef<WebKitURISchemeRequest>::retain(raw_request);
+    SchemeRequest converted;
+    const char* method = webkit_uri_scheme_request_get_http_method(raw_request);
+    converted.method = method != nullptr ? method : "GET";
+    const char* uri = webkit_uri_scheme_request_get_uri(raw_request);
+    converted.url = uri != nullptr ? uri : "";
+    if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(raw_request)) {
+        SoupMessageHeadersIter iter;
+        soup_message_headers_iter_init(&iter, headers);
+        const char* name = nullptr;
+        const char* value = nullptr;
+        while (soup_message_headers_iter_next(&iter, &name, &value)) {
+            converted.headers.emplace_back(name, value);
+        }
+    }
+    converted.webview_label = std::move(webview_label);
+
+    auto pending = std::make_shared<PendingSchemeRequest>(std::move(request));
+    auto body = GRef<GInputStream>::adopt(webkit_uri_scheme_request_get_http_body(raw_request));
+    if (!body) {
+        ready(std::move(converted), std::move(pending));
+        return;
+    }
+    read_next_chunk(new BodyReader{std::move(converted), std::move(pending), std::move(body),
+                                   std::move(ready)});
+}
+
+}  // namespace pennon::platform::gtk

@@ -1,0 +1,55 @@
+// One window of the shell: a GtkWindow holding one WebKitWebView, both known by the same label.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <memory>
+#include <string>
+
+#include "base/result.h"
+#include "platform/gtk/gobject_ref.h"
+#include "platform/window_shell.h"
+
+namespace pennon::platform::gtk {
+
+class GtkShell;
+
+class ShellWindow {
+  public:
+    // Builds, places and shows the window and starts loading its URL. `internals_script` is
+    // injected before the builder's own scripts when it is not empty.
+    static std::unique_ptr<ShellWindow> build(GtkShell& shell, WebKitWebContext* context,
+                                              WindowBuilder builder,
+                                              const std::string& internals_script);
+    ShellWindow(const ShellWindow&) = delete;
+    ShellWindow& operator=(const ShellWindow&) = delete;
+    ~ShellWindow();
+
+    const std::string& label() const { return label_; }
+    GtkWindow* window() const { return GTK_WINDOW(window_.get()); }
+    WebKitWebView* view() const { return WEBKIT_WEB_VIEW(view_.get()); }
+
+  private:
+    ShellWindow(GtkShell& shell, std::string label, NavigationHandler on_navigation,
+                PageLoadHook on_page_load);
+
+    static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
+                                     WebKitPolicyDecisionType type, gpointer self);
+    static GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpointer self);
+    static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+    static void on_destroy(GtkWidget* window, gpointer self);
+
+    enum class NavigationStage { Start, Response };
+
+    GtkShell& shell_;
+    std::string label_;
+    NavigationHandler on_navigation_;
+    PageLoadHook on_page_load_;
+    GRef<GtkWidget> window_;
+    GRef<GtkWidget> view_;
+    std::string allowed_at_start_;           // the last URL the handler let start
+    bool refused_load_in_progress_ = false;  // a load refused at its response has not ended yet
+};
+
+}  // namespace pennon::platform::gtk

@@ -1,0 +1,42 @@
+#include "shell/app_window.h"
+
+#include <utility>
+
+#include "base/fatal.h"
+#include "platform/environment.h"
+#include "shell/product_site.h"
+#include "shell/user_agent.h"
+
+namespace pennon::shell {
+
+namespace {
+constexpr const char* window_title = "Quillary";
+}
+
+Result<void> create_app_window(platform::AppHandle& app, const std::string& label,
+                               const url::Url& url, WindowRole role) {
+    platform::WindowBuilder builder;
+    builder.label = label;
+    builder.url = url.href();
+    builder.title = window_title;
+    builder.user_agent = make_user_agent();
+    builder.invoke_channel = platform::InvokeChannel::Enabled;
+    if (role == WindowRole::Main) {
+        builder.inner_size = platform::LogicalSize{1280, 820};
+        builder.min_inner_size = platform::LogicalSize{900, 600};
+        builder.centred = true;
+    } else {
+        builder.inner_size = platform::LogicalSize{1100, 760};
+    }
+    return app.build_window(std::move(builder));
+}
+
+Result<void> setup_app(platform::AppHandle& app) {
+    const std::string start =
+        platform::read_env("PENNON_URL").value_or(std::string(DEFAULT_START_URL));
+    Result<url::Url> parsed = url::Url::parse(start);
+    if (!parsed) fatal("invalid start URL: " + parsed.error().text);
+    return create_app_window(app, "main", parsed.value(), WindowRole::Main);
+}
+
+}  // namespace pennon::shell

@@ -1,0 +1,15 @@
+// The user agent of application windows. The site recognises the shell by its last token,
+// "PennonDesk-windows/" and the version.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace pennon::shell {
+
+inline constexpr std::string_view APP_VERSION = "1.1.0";
+
+// The user agent, made anew on every call.
+std::string make_user_agent();
+
+}  // namespace pennon::shell

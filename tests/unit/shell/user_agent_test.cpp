@@ -1,0 +1,27 @@
+#include "shell/user_agent.h"
+
+#include <gtest/gtest.h>
+
+#include "shell/product_site.h"
+
+namespace pennon::shell {
+namespace {
+
+TEST(UserAgent, IsTheEdgeUserAgentWithTheShellToken) {
+    const std::string user_agent = make_user_agent();
+    EXPECT_EQ(user_agent,
+              "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
+              "Chrome/131.0.0.0 Safari/537.36 Edg/131.0.0.0 PennonDesk-windows/1.1.0");
+    EXPECT_EQ(user_agent.size(), 150u);
+    EXPECT_TRUE(user_agent.ends_with(" PennonDesk-windows/1.1.0"));
+}
+
+TEST(ProductSite, StartUrlAndHostsComeFromTheSiteDomain) {
+    const std::string domain = PENNON_SITE_DOMAIN;
+    EXPECT_EQ(DEFAULT_START_URL, "https://www." + domain + "/");
+    EXPECT_EQ(PRODUCT_HOSTS[0], "www." + domain);
+    EXPECT_EQ(PRODUCT_HOSTS[1], domain);
+}
+
+}  // namespace
+}  // namespace pennon::shell
