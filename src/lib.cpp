@@ -5,7 +5,6 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <exception>
 #include <optional>
 #include <string>
@@ -13,6 +12,7 @@
 
 #include "base/fatal.h"
 #include "config/app_context.h"
+#include "platform/posix/os_error.h"
 #include "platform/random.h"
 #include "platform/text/z85.h"
 #include "platform/window_shell.h"
@@ -59,8 +59,7 @@ config::AppContext build_context_on_thread(config::AssetTable assets) {
     if (error == 0) error = pthread_create(&thread, &attributes, build_context, &job);
     pthread_attr_destroy(&attributes);
     if (error != 0) {
-        fatal(std::string("unable to create thread with 8MiB stack: ") + std::strerror(error) +
-              " (os error " + std::to_string(error) + ")");
+        fatal("unable to create thread with 8MiB stack: " + platform::os_error_text(error));
     }
     pthread_join(thread, nullptr);
     return std::move(*job.context);
@@ -81,7 +80,7 @@ void run() {
     builder.setup = shell::setup_app;
 
     // 9. The AppContext, built on the context thread.
-    config::AppContext context = build_context_on_thread(config::AssetTable{});
+    config::AppContext context = build_context_on_thread(config::embedded_asset_table());
 
     // 10. The application.
     Result<std::unique_ptr<platform::App>> app =

@@ -2,15 +2,10 @@
 
 #include <utility>
 
+#include "platform/url/percent_encoding.h"
+
 namespace pennon::platform {
 namespace {
-
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 char ascii_lower(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
@@ -30,28 +25,6 @@ std::string allowed_origin(const std::optional<std::string>& origin) {
 
 }  // namespace
 
-// URL Standard, "percent-decode" a byte sequence:
-// 1. For each byte: if it is not "%", append it.
-// 2. Otherwise, if the next two bytes are not both ASCII hex digits, append "%".
-// 3. Otherwise append the byte those two digits encode and skip them.
-std::string percent_decode(std::string_view input) {
-    std::string output;
-    output.reserve(input.size());
-    for (std::size_t i = 0; i < input.size(); ++i) {
-        if (input[i] == '%' && i + 2 < input.size()) {
-            const int high = hex_value(input[i + 1]);
-            const int low = hex_value(input[i + 2]);
-            if (high >= 0 && low >= 0) {
-                output.push_back(static_cast<char>(high * 16 + low));
-                i += 2;
-                continue;
-            }
-        }
-        output.push_back(input[i]);
-    }
-    return output;
-}
-
 std::string invoke_command_from_url(std::string_view url) {
     std::string_view rest = url;
     if (const auto scheme_end = rest.find("://"); scheme_end != std::string_view::npos) {
@@ -63,7 +36,7 @@ std::string invoke_command_from_url(std::string_view url) {
         rest = rest.substr(0, end);
     }
     if (!rest.empty() && rest.front() == '/') rest.remove_prefix(1);
-    return percent_decode(rest);
+    return url::percent_decode(rest);
 }
 
 std::optional<std::string> find_header(const SchemeRequest& request, std::string_view name) {

@@ -11,9 +11,6 @@
 
 namespace pennon::platform {
 
-// Percent-decodes bytes: "%" and two hex digits become that byte; anything else stays as it is.
-std::string percent_decode(std::string_view input);
-
 // The command a channel URL names: its path, percent-decoded, without the leading "/"
 // ("pennon-ipc://localhost/plugin%3Awindow%7Ctitle" names "plugin:window|title").
 std::string invoke_command_from_url(std::string_view url);
