@@ -14,15 +14,6 @@ namespace {
 
 constexpr gsize read_chunk_size = 64 * 1024;
 
-// Mime type without parameters, as the engine's response wants it ("text/html").
-std::string mime_type_of(std::string_view content_type) {
-    const auto end = content_type.find(';');
-    std::string_view mime = content_type.substr(0, end);
-    while (!mime.empty() && (mime.back() == ' ' || mime.back() == '\t')) mime.remove_suffix(1);
-    while (!mime.empty() && (mime.front() == ' ' || mime.front() == '\t')) mime.remove_prefix(1);
-    return std::string(mime);
-}
-
 struct BodyReader {
     SchemeRequest request;
     std::shared_ptr<PendingSchemeRequest> pending;
@@ -94,7 +85,7 @@ void PendingSchemeRequest::finish(SchemeResponse response) {
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     for (const auto& [name, value] : response.headers) {
         if (g_ascii_strcasecmp(name.c_str(), "Content-Type") == 0) {
-            webkit_uri_scheme_response_set_content_type(answer.get(), mime_type_of(value).c_str());
+            webkit_uri_scheme_response_set_content_type(answer.get(), value.c_str());
         }
         soup_message_headers_append(headers, name.c_str(), value.c_str());
     }
