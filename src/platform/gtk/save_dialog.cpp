@@ -7,18 +7,15 @@
 #include <memory>
 #include <utility>
 
+#include "platform/gtk/gobject_ref.h"
 #include "platform/window_shell.h"
 
 namespace pennon::platform {
 
 namespace {
 
+using gtk::GCharPtr;
 using Answer = std::optional<std::string>;
-
-struct GFreeDeleter {
-    void operator()(void* p) const { g_free(p); }
-};
-using GCharPtr = std::unique_ptr<char, GFreeDeleter>;
 
 // Lives as long as the dialog's response handler: freed with the dialog, so a dialog that goes
 // away without answering breaks the promise, which the waiting thread takes as a cancel.
