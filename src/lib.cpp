@@ -16,6 +16,7 @@
 #include "platform/random.h"
 #include "platform/text/z85.h"
 #include "platform/window_shell.h"
+#include "print/print_job_scheme.h"
 #include "shell/app_window.h"
 
 namespace pennon {
@@ -77,6 +78,7 @@ void run() {
     builder.native_dialog = true;
     builder.system_opener = true;
     // 6-8. The private schemes, the command handler and the setup hook.
+    builder.schemes.emplace_back(print::print_job_scheme, print::serve_print_job);
     builder.setup = shell::setup_app;
 
     // 9. The AppContext, built on the context thread.

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "bridge/command_args.h"
-#include "print/blank_text.h"
+#include "platform/text/white_space.h"
 #include "print/print_window.h"
 #include "shell/next_id.h"
 
@@ -28,7 +28,8 @@ void print_html(platform::CommandRequest request) {
     platform::WindowBuilder window;
     window.label = "print-" + std::to_string(job);
     window.url = url->href();
-    window.title = is_blank(*name) ? std::string(print_window_title) : std::move(*name);
+    window.title =
+        text::trim_white_space(*name).empty() ? std::string(print_window_title) : std::move(*name);
     window.inner_size = platform::LogicalSize{520, 760};
     window.on_page_load = print_dialog_on_load;
     window.invoke_channel = platform::InvokeChannel::Disabled;

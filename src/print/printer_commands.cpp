@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "bridge/command_args.h"
-#include "print/blank_text.h"
+#include "platform/text/white_space.h"
 
 namespace pennon::print {
 
@@ -24,7 +24,7 @@ void drawer(platform::CommandRequest request, platform::Spooler& spooler) {
     if (!name) {
         return request.reply.reject(name.error().text);
     }
-    if (is_blank(*name)) {
+    if (text::trim_white_space(*name).empty()) {
         return request.reply.reject(std::string(choose_printer_text));
     }
     auto opened = spooler.open_printer(*name);

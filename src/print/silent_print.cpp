@@ -58,6 +58,11 @@ void silent_print_on_load(platform::AppHandle& app, const std::string& printer,
 }
 
 void print_silently(platform::AppHandle& app, SilentPrintRequest request) {
+    // The engine takes the printer's name as a C string: a name with a NUL inside would print on
+    // the printer named by its first part. No printer has such a name, so nothing is printed.
+    if (request.printer.find('\0') != std::string::npos) {
+        return app.close_window(request.label);
+    }
     platform::SilentPrintSettings settings;
     settings.header_and_footer = platform::HeaderAndFooter::Omitted;
     settings.backgrounds = platform::Backgrounds::Printed;

@@ -2,7 +2,6 @@
 // destination API (cupsCreateDestJob, cupsStartDestDocument, cupsWriteRequestData,
 // cupsFinishDestDocument).
 #include <cups/cups.h>
-#include <unicode/utf8.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "platform/spooler.h"
+#include "platform/text/utf8_lossy.h"
 
 namespace pennon::platform {
 namespace {
@@ -43,20 +43,6 @@ Error last_cups_error() {
     const char* message = cupsLastErrorString();
     return Error{
         spooler_error_text(message ? message : "", static_cast<std::uint32_t>(cupsLastError()))};
-}
-
-bool is_valid_utf8(std::string_view text) {
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    const std::size_t length = text.size();
-    std::size_t offset = 0;
-    while (offset < length) {
-        UChar32 c = 0;
-        U8_NEXT(bytes, offset, length, c);
-        if (c < 0) {
-            return false;
-        }
-    }
-    return true;
 }
 
 class CupsPrinter final : public SpoolerPrinter {
@@ -111,8 +97,9 @@ class CupsSpooler final : public Spooler {
         std::vector<std::string> names;
         for (int i = 0; i < count; ++i) {
             const cups_dest_t& dest = found[i];
+            // A name that is not UTF-8 cannot reach a page, and is left out.
             // Instances (lpoptions "printer/instance") are option sets of a printer, not printers.
-            if (dest.instance || !dest.name || !is_valid_utf8(dest.name)) {
+            if (dest.instance || !dest.name || text::utf8_lossy(dest.name) != dest.name) {
                 continue;
             }
             names.emplace_back(dest.name);
@@ -121,6 +108,12 @@ class CupsSpooler final : public Spooler {
     }
 
     Result<std::unique_ptr<SpoolerPrinter>> open_printer(const std::string& name) override {
+        // CUPS takes C strings: a name with a NUL inside would open the printer named by its
+        // first part. No printer has such a name.
+        if (name.find('\0') != std::string::npos) {
+            return Error{spooler_error_text(ippErrorString(IPP_STATUS_ERROR_NOT_FOUND),
+                                            IPP_STATUS_ERROR_NOT_FOUND)};
+        }
         OwnedDests dest(cupsGetNamedDest(CUPS_HTTP_DEFAULT, name.c_str(), nullptr),
                         DestsDeleter{1});
         if (!dest) {
