@@ -23,12 +23,19 @@ class UrlPattern {
     static Result<UrlPattern> compile(std::string_view constructor_string,
                                       std::optional<std::string_view> base_url = std::nullopt);
     static Result<UrlPattern> compile(const UrlPatternInit& init);
+    // A remote page pattern of the permission table: the constructor string without a base
+    // URL, where an absent or empty search or hash, and an absent, empty or "/" pathname,
+    // match anything.
+    static Result<UrlPattern> compile_remote(std::string_view text);
 
     // True when every component of the URL matches the pattern's component.
     bool test(const Url& url) const;
     // The same for a URL text (parsed against `base_url` when given); false when it does not parse.
     bool test(std::string_view input,
               std::optional<std::string_view> base_url = std::nullopt) const;
+    // The same for URL components given one by one (each canonicalised, relative to
+    // `input.base_url` when given); false when a component does not canonicalise.
+    bool test(const UrlPatternInit& input) const;
 
     // The pattern string of each component after compilation, e.g. protocol() == "https".
     const std::string& protocol() const;
