@@ -12,12 +12,14 @@
 
 #include "base/fatal.h"
 #include "config/app_context.h"
+#include "config/asset_scheme.h"
 #include "platform/posix/os_error.h"
 #include "platform/random.h"
 #include "platform/text/z85.h"
 #include "platform/window_shell.h"
 #include "print/print_job_scheme.h"
 #include "shell/app_window.h"
+#include "shell/asset_scheme.h"
 
 namespace pennon {
 
@@ -79,6 +81,7 @@ void run() {
     builder.system_opener = true;
     // 6-8. The private schemes, the command handler and the setup hook.
     builder.schemes.emplace_back(print::print_job_scheme, print::serve_print_job);
+    builder.schemes.emplace_back(std::string(config::asset_scheme), shell::serve_asset);
     builder.setup = shell::setup_app;
 
     // 9. The AppContext, built on the context thread.

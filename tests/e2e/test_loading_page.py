@@ -4,7 +4,8 @@ A window sent to the asset scheme shows the loading page (the name and "جاري
 white on #0E1F2A) and then replaces it with the product site's root; the main window's X icon
 property holds the 32 × 32 image of the application icon."""
 
-import socket
+import http.server
+import ssl
 import struct
 import subprocess
 import threading
@@ -27,55 +28,56 @@ def start_page_reporting_history():
     )
 
 
-class HeldRelay:
-    """Listens on 127.0.0.2:443 and holds every connection until release(); then relays it to
-    the test site on 127.0.0.1:443. While held, a navigation to the site stays pending, so the
-    page that started it stays on screen."""
+class NoContentSite:
+    """An https server on 127.0.0.2:443 (with the test site's certificate) that answers every
+    request with 204 No Content. A navigation answered so is dropped and the window keeps the
+    page that started it."""
 
     def __init__(self):
-        self.listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-        self.listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-        self.listener.bind(("127.0.0.2", 443))
-        self.listener.listen(16)
-        self.released = threading.Event()
-        self.accepted = threading.Event()
-        threading.Thread(target=self._accept, daemon=True).start()
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                self.send_response(204)
+                self.send_header("Content-Length", "0")
+                self.end_headers()
 
-    def _accept(self):
-        while True:
-            try:
-                client, _ = self.listener.accept()
-            except OSError:
-                return
-            self.accepted.set()
-            threading.Thread(target=self._relay, args=(client,), daemon=True).start()
+            def log_message(self, *args):
+                pass
 
-    def _relay(self, client):
-        self.released.wait()
-        upstream = socket.create_connection(("127.0.0.1", 443))
-        for source, target in ((client, upstream), (upstream, client)):
-            threading.Thread(target=self._pipe, args=(source, target), daemon=True).start()
+        self.requests = 0
+        outer = self
 
-    @staticmethod
-    def _pipe(source, target):
-        try:
-            while data := source.recv(65536):
-                target.sendall(data)
-        except OSError:
-            pass
-        finally:
-            for end in (source, target):
-                try:
-                    end.shutdown(socket.SHUT_RDWR)
-                except OSError:
-                    pass
+        class Server(http.server.ThreadingHTTPServer):
+            daemon_threads = True
 
-    def release(self):
-        self.released.set()
+            def finish_request(self, request, client_address):
+                outer.requests += 1
+                super().finish_request(request, client_address)
+
+        self.server = Server(("127.0.0.2", 443), Handler)
+        tls = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        tls.load_cert_chain(e2e.RUN_DIR / "pki" / "server.crt", e2e.RUN_DIR / "pki" / "server.key")
+        self.server.socket = tls.wrap_socket(self.server.socket, server_side=True)
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
 
     def close(self):
-        self.released.set()
-        self.listener.close()
+        self.server.shutdown()
+        self.server.server_close()
+
+
+def ink_clusters(points, top, bottom):
+    """Columns of ink within rows top..bottom, grouped where they touch: [(left, right, height)]."""
+    columns = {}
+    for x_pos, y_pos in points:
+        if top <= y_pos <= bottom:
+            columns.setdefault(x_pos, []).append(y_pos)
+    clusters = []
+    for x_pos in sorted(columns):
+        if clusters and x_pos - clusters[-1][1] <= 1:
+            clusters[-1][1] = x_pos
+            clusters[-1][2].extend(columns[x_pos])
+        else:
+            clusters.append([x_pos, x_pos, list(columns[x_pos])])
+    return [(left, right, max(ys) - min(ys) + 1) for left, right, ys in clusters]
 
 
 def window_pixels(window):
@@ -128,45 +130,45 @@ class LoadingPage(e2e.ShellTestCase):
             hosts.truncate()
             hosts.write("\n".join(lines) + "\n")
 
-    def test_shows_the_loading_page_then_replaces_it_with_the_start_url(self):
-        relay = HeldRelay()
-        self.addCleanup(relay.close)
+    def test_shows_the_name_and_the_arabic_word_centred_right_to_left(self):
+        # The site's root answers without content, so the window stays on the loading page.
+        site = NoContentSite()
+        self.addCleanup(site.close)
         self.send_site_through("127.0.0.2")
-        mark = e2e.site.reports.mark()
         shell = self.start_shell(env={"PENNON_URL": ASSET_ROOT})
         window = shell.wait_for_window("^Quillary$")
-        # The page's script has asked for the site; the relay holds that request.
-        self.assertTrue(relay.accepted.wait(e2e.DEFAULT_TIMEOUT))
+        e2e.wait_until(lambda: site.requests, what="the page to ask for the start URL")
 
         def painted():
             raw, width, height = window_pixels(window)
             return (raw, width, height) if tuple(raw[:3]) == BACKGROUND else None
 
         raw, width, height = e2e.wait_until(painted, what="the loading page to be painted")
-        white = [(index // 3 % width, index // 3 // width) for index in range(0, len(raw), 3)
-                 if min(raw[index:index + 3]) >= 0xE0]
-        self.assertTrue(white, "no white text on the page")
-        left = min(x for x, _ in white)
-        right = max(x for x, _ in white)
-        top = min(y for _, y in white)
-        # Centred: as much room on the left of the text as on its right.
-        self.assertLess(abs(left - (width - 1 - right)), 12, (left, right, width))
-        self.assertGreater(top, 40)  # below the page's 60 px padding, less the heading's leading
-        # Two lines of text (the name, then the Arabic word): two bands of rows with white.
-        rows = sorted({y for _, y in white})
-        bands = 1 + sum(1 for a, b in zip(rows, rows[1:]) if b - a > 4)
-        self.assertEqual(bands, 2)
         for corner in (0, (width - 1) * 3, (height - 1) * width * 3, len(raw) - 3):
             self.assertEqual(tuple(raw[corner:corner + 3]), BACKGROUND)
+        ink = [(index // 3 % width, index // 3 // width) for index in range(0, len(raw), 3)
+               if max(raw[index:index + 3]) >= 0x80]
+        self.assertTrue(ink, "no text on the page")
+        brightest = max((tuple(raw[(y * width + x) * 3:][:3]) for x, y in ink), key=min)
+        self.assertGreaterEqual(min(brightest), 0xF0, f"the text is not white: {brightest}")
+        # Two lines: the name, then the Arabic word.
+        rows = sorted({y for _, y in ink})
+        breaks = [index for index in range(1, len(rows)) if rows[index] - rows[index - 1] > 4]
+        self.assertEqual(len(breaks), 1, "expected two lines of text")
+        lines = [(rows[0], rows[breaks[0] - 1]), (rows[breaks[0]], rows[-1])]
+        self.assertGreater(lines[0][0], 40)  # below the page's padding
+        for top, bottom in lines:
+            clusters = ink_clusters(ink, top, bottom)
+            left, right = clusters[0][0], clusters[-1][1]
+            # Centred: as much room on the left of the line as on its right.
+            self.assertLess(abs(left - (width - 1 - right)), 12, (top, left, right, width))
+        # Right to left: the ellipsis that ends the Arabic word stands at the line's left end
+        # (its dots are a few pixels high), the word's first letter at its right end.
+        clusters = ink_clusters(ink, *lines[1])
+        self.assertLessEqual(clusters[0][2], 4, clusters)
+        self.assertGreater(clusters[-1][2], 8, clusters)
 
-        relay.release()
-        report = e2e.site.wait_for_report(lambda body: body.get("page") == "start", since=mark)
-        self.assertEqual(report["body"]["url"], e2e.START_URL)
-        # location.replace: the loading page's entry was replaced, not added to.
-        self.assertEqual(report["body"]["history"], 1)
-        self.assertTrue(shell.running())
-
-    def test_every_path_of_the_asset_scheme_leads_to_the_start_url(self):
+    def test_every_path_replaces_itself_with_the_start_url(self):
         for path in ("", "index.html", "orders", "orders/42/edit/"):
             with self.subTest(path=path):
                 mark = e2e.site.reports.mark()
