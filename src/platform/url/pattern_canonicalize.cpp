@@ -107,7 +107,10 @@ Result<std::string> canonicalize_pathname(std::string_view value) {
     Result<void> parsed = parse_with_override(modified_value, url, ParserState::PathStart);
     if (!parsed) return invalid("pathname", value, parsed.error());
     std::string result = url.serialize_path();
-    return leading_slash ? result : result.substr(2);
+    // Dot segments may have removed the "/-" itself (fixed text "x/.." gives "/"); nothing of
+    // the value is left then.
+    if (leading_slash) return result;
+    return result.size() > 2 ? result.substr(2) : std::string{};
 }
 
 Result<std::string> canonicalize_opaque_pathname(std::string_view value) {

@@ -1,9 +1,8 @@
 #include "platform/url/url_parser.h"
 
-#include <unicode/utf8.h>
-
 #include <limits>
 
+#include "platform/text/utf8_lossy.h"
 #include "platform/url/code_points.h"
 #include "platform/url/host.h"
 #include "platform/url/percent_encoding.h"
@@ -11,41 +10,6 @@
 
 namespace pennon::url {
 namespace {
-
-// The parser reads UTF-8 bytes. A scalar value string has no ill-formed sequences, so each one
-// becomes U+FFFD first (maximal subparts, as the Encoding Standard's UTF-8 decoder does).
-std::string replace_ill_formed_utf8(std::string_view input) {
-    std::string out;
-    out.reserve(input.size() + 8);
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(input.data());
-    std::int32_t length = static_cast<std::int32_t>(input.size());
-    for (std::int32_t i = 0; i < length;) {
-        std::int32_t start = i;
-        UChar32 code_point;
-        U8_NEXT(bytes, i, length, code_point);
-        if (code_point < 0) {
-            out += "\xEF\xBF\xBD";
-        } else {
-            out.append(input.substr(start, i - start));
-        }
-    }
-    return out;
-}
-
-bool is_well_formed_utf8(std::string_view input) {
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(input.data());
-    std::int32_t length = static_cast<std::int32_t>(input.size());
-    for (std::int32_t i = 0; i < length;) {
-        if (bytes[i] < 0x80) {
-            ++i;
-            continue;
-        }
-        UChar32 code_point;
-        U8_NEXT(bytes, i, length, code_point);
-        if (code_point < 0) return false;
-    }
-    return true;
-}
 
 bool is_c0_control_or_space(char c) {
     return static_cast<unsigned char>(c) <= 0x20;
@@ -781,7 +745,11 @@ std::string prepare_input(std::string_view input, bool trim) {
     for (char c : input) {
         if (!is_tab_or_newline(c)) prepared.push_back(c);
     }
-    if (!is_well_formed_utf8(prepared)) prepared = replace_ill_formed_utf8(prepared);
+    // The parser reads UTF-8 bytes. A scalar value string has no ill-formed sequences, so each
+    // one becomes U+FFFD first.
+    for (char c : prepared) {
+        if (static_cast<unsigned char>(c) >= 0x80) return text::utf8_lossy(prepared);
+    }
     return prepared;
 }
 

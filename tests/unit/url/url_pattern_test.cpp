@@ -94,6 +94,10 @@ TEST(UrlPatternCompile, ConstructorStrings) {
               "cher.example/",
               nullptr,
               {"https", "*", "*", "xn--bcher-kva.example", "", "/", "*", "*"}},
+             // Fixed text whose dot segments climb out of itself canonicalises to nothing.
+             {"https://h.example/:id-x/..",
+              nullptr,
+              {"https", "*", "*", "h.example", "", "/:id", "*", "*"}},
              // Wildcards written as regular expressions become wildcards again.
              {"https://h.example/foo/(.*)",
               nullptr,
