@@ -62,16 +62,13 @@ std::optional<std::uint64_t> parse_ipv4_number(std::string_view input) {
 bool ends_in_a_number(std::string_view input) {
     // "1. Let parts be the result of strictly splitting input on U+002E (.).
     //  2. If the last item in parts is the empty string, then: if parts's size is 1, return
-    // false; remove the last item from parts."
-    std::vector<std::string_view> parts = split_on_dots(input);
-    if (parts.back().empty()) {
-        if (parts.size() == 1) return false;
-        parts.pop_back();
-    }
-    // "3. Let last be the last item in parts.
-    //  4. If last is non-empty and contains only ASCII digits, then return true.
+    // false; remove the last item from parts.
+    //  3. Let last be the last item in parts."
+    if (input.empty()) return false;
+    if (input.back() == '.') input.remove_suffix(1);
+    std::string_view last = input.substr(input.rfind('.') + 1);
+    // "4. If last is non-empty and contains only ASCII digits, then return true.
     //  5. If parsing last as an IPv4 number does not return failure, then return true."
-    std::string_view last = parts.back();
     if (!last.empty() && last.find_first_not_of("0123456789") == std::string_view::npos) {
         return true;
     }

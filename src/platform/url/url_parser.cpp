@@ -1,5 +1,6 @@
 #include "platform/url/url_parser.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "platform/text/utf8_lossy.h"
@@ -56,7 +57,9 @@ class Parser {
           base_(base),
           url_(url),
           state_override_(state_override),
-          state_(state_override.value_or(ParserState::SchemeStart)) {}
+          state_(state_override.value_or(ParserState::SchemeStart)),
+          special_(url.is_special()),
+          file_(url.scheme == "file") {}
 
     Result<void> run();
 
@@ -78,8 +81,14 @@ class Parser {
         return eof() ? std::string_view{} : input_.substr(static_cast<std::size_t>(pointer_));
     }
     bool overridden() const { return state_override_.has_value(); }
+    // The scheme's kind is asked for at nearly every code point, so it is kept at hand.
+    void set_scheme(std::string scheme) {
+        url_.scheme = std::move(scheme);
+        special_ = url_.is_special();
+        file_ = url_.scheme == "file";
+    }
     // "c is U+002F (/)", or "url is special and c is U+005C (\)".
-    bool is_slash() const { return !eof() && (c() == '/' || (url_.is_special() && c() == '\\')); }
+    bool is_slash() const { return !eof() && (c() == '/' || (special_ && c() == '\\')); }
     bool ends_authority() const { return eof() || is_slash() || c() == '?' || c() == '#'; }
     void copy_authority_from_base() {
         url_.username = base_->username;
@@ -115,6 +124,8 @@ class Parser {
     UrlRecord& url_;
     std::optional<ParserState> state_override_;
     ParserState state_;
+    bool special_;
+    bool file_;
     std::ptrdiff_t pointer_ = 0;
     std::string buffer_;
     bool at_sign_seen_ = false;
@@ -218,16 +229,16 @@ Parser::Outcome Parser::scheme() {
     }
     // "2. Otherwise, if c is U+003A (:), then: set url's scheme to buffer; set buffer to the
     // empty string."
-    url_.scheme = std::move(buffer_);
+    set_scheme(std::move(buffer_));
     buffer_.clear();
-    if (url_.scheme == "file") {
+    if (file_) {
         // "5. If url's scheme is "file", then set state to file state."
         state_ = ParserState::File;
-    } else if (url_.is_special() && base_ && base_->scheme == url_.scheme) {
+    } else if (special_ && base_ && base_->scheme == url_.scheme) {
         // "6. Otherwise, if url is special, base is non-null, and base's scheme is url's scheme:
         // set state to special relative or authority state."
         state_ = ParserState::SpecialRelativeOrAuthority;
-    } else if (url_.is_special()) {
+    } else if (special_) {
         // "7. Otherwise, if url is special, set state to special authority slashes state."
         state_ = ParserState::SpecialAuthoritySlashes;
     } else if (remaining().starts_with('/')) {
@@ -253,7 +264,7 @@ Parser::Outcome Parser::no_scheme() {
         // "2. Otherwise, if base has an opaque path and c is U+0023 (#), set url's scheme to
         // base's scheme, url's path to base's path, url's query to base's query, url's fragment
         // to the empty string, and set state to fragment state."
-        url_.scheme = base_->scheme;
+        set_scheme(base_->scheme);
         url_.opaque_path = base_->opaque_path;
         url_.query = base_->query;
         url_.fragment.emplace();
@@ -297,7 +308,7 @@ Parser::Outcome Parser::relative() {
     // "2. Set url's scheme to base's scheme.
     //  3. If c is U+002F (/), then set state to relative slash state.
     //  4. Otherwise, if url is special and c is U+005C (\), set state to relative slash state."
-    url_.scheme = base_->scheme;
+    set_scheme(base_->scheme);
     if (is_slash()) {
         state_ = ParserState::RelativeSlash;
         return Outcome::Next;
@@ -336,7 +347,7 @@ Parser::Outcome Parser::relative_slash() {
     //  3. Otherwise, set url's username to base's username, url's password to base's password,
     // url's host to base's host, url's port to base's port, state to path state, and then,
     // decrease pointer by 1."
-    if (url_.is_special() && is_slash()) {
+    if (special_ && is_slash()) {
         state_ = ParserState::SpecialAuthorityIgnoreSlashes;
     } else if (!eof() && c() == '/') {
         state_ = ParserState::Authority;
@@ -408,10 +419,10 @@ Parser::Outcome Parser::authority() {
 }
 
 Parser::Outcome Parser::host() {
-    const HostSyntax syntax = url_.is_special() ? HostSyntax::Special : HostSyntax::Opaque;
+    const HostSyntax syntax = special_ ? HostSyntax::Special : HostSyntax::Opaque;
     // "1. If state override is given and url's scheme is "file", then decrease pointer by 1 and
     // set state to file host state."
-    if (overridden() && url_.scheme == "file") {
+    if (overridden() && file_) {
         --pointer_;
         state_ = ParserState::FileHost;
         return Outcome::Next;
@@ -447,7 +458,7 @@ Parser::Outcome Parser::host() {
         //  5. Set url's host to host, buffer to the empty string, and state to path start state.
         //  6. If state override is given, then return."
         --pointer_;
-        if (url_.is_special() && buffer_.empty()) return failure(url_error::empty_host);
+        if (special_ && buffer_.empty()) return failure(url_error::empty_host);
         if (overridden() && buffer_.empty() && (url_.includes_credentials() || url_.port)) {
             return Outcome::Done;
         }
@@ -509,7 +520,7 @@ Parser::Outcome Parser::port() {
 Parser::Outcome Parser::file() {
     // "1. Set url's scheme to "file". 2. Set url's host to the empty string.
     //  3. If c is U+002F (/) or U+005C (\), then set state to file slash state."
-    url_.scheme = "file";
+    set_scheme("file");
     url_.host = Host{HostKind::Empty, {}};
     if (!eof() && (c() == '/' || c() == '\\')) {
         state_ = ParserState::FileSlash;
@@ -609,7 +620,7 @@ Parser::Outcome Parser::file_host() {
 }
 
 Parser::Outcome Parser::path_start() {
-    if (url_.is_special()) {
+    if (special_) {
         // "1. If url is special, then: set state to path state; if c is neither U+002F (/) nor
         // U+005C (\), then decrease pointer by 1."
         state_ = ParserState::Path;
@@ -661,7 +672,7 @@ Parser::Outcome Parser::path() {
         // "4. Otherwise, if buffer is not a single-dot URL path segment, then: if url's scheme
         // is "file", url's path is empty, and buffer is a Windows drive letter, then replace the
         // second code point in buffer with U+003A (:); append buffer to url's path."
-        if (url_.scheme == "file" && url_.path.empty() && is_windows_drive_letter(buffer_)) {
+        if (file_ && url_.path.empty() && is_windows_drive_letter(buffer_)) {
             buffer_[1] = ':';
         }
         url_.path.push_back(std::move(buffer_));
@@ -709,13 +720,13 @@ Parser::Outcome Parser::query() {
     // query. Set buffer to the empty string. If c is U+0023 (#), then set url's fragment to the
     // empty string and state to fragment state.
     //  3. Otherwise, if c is not the EOF code point: append c to buffer."
+    // With UTF-8 as the encoding, encoding the buffer at the end equals encoding each byte as it
+    // comes, so the bytes go straight to the query.
     if (!eof() && !(c() == '#' && !overridden())) {
-        buffer_.push_back(c());
+        append_percent_encoded(*url_.query, static_cast<std::uint8_t>(c()),
+                               special_ ? EncodeSet::SpecialQuery : EncodeSet::Query);
         return Outcome::Next;
     }
-    append_percent_encoded(*url_.query, buffer_,
-                           url_.is_special() ? EncodeSet::SpecialQuery : EncodeSet::Query);
-    buffer_.clear();
     if (!eof()) {
         url_.fragment.emplace();
         state_ = ParserState::Fragment;
@@ -741,9 +752,13 @@ std::string prepare_input(std::string_view input, bool trim) {
     }
     // "3. Remove all ASCII tab or newline from input."
     std::string prepared;
-    prepared.reserve(input.size());
-    for (char c : input) {
-        if (!is_tab_or_newline(c)) prepared.push_back(c);
+    if (std::none_of(input.begin(), input.end(), is_tab_or_newline)) {
+        prepared = input;
+    } else {
+        prepared.reserve(input.size());
+        for (char c : input) {
+            if (!is_tab_or_newline(c)) prepared.push_back(c);
+        }
     }
     // The parser reads UTF-8 bytes. A scalar value string has no ill-formed sequences, so each
     // one becomes U+FFFD first.
