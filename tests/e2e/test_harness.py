@@ -102,3 +102,19 @@ class TestCups(unittest.TestCase):
         e2e.cups.remove_all()
         self.assertEqual(e2e.cups.queues(), [])
         self.assertIsNone(e2e.cups.default())
+
+
+class TestWindowManager(unittest.TestCase):
+    def test_windows_minimize_and_come_back_under_the_window_manager(self):
+        e2e.x.start_window_manager()
+        viewer = subprocess.Popen(["display", "-title", "harness-probe", "-size", "300x200",
+                                   "xc:white"])
+        self.addCleanup(viewer.kill)
+        window = e2e.x.wait_for("^harness-probe$")
+        self.assertEqual(e2e.x.wm_state(window), "Normal")
+        e2e.x.minimize(window)
+        self.assertEqual(e2e.x.wm_state(window), "Iconic")
+        self.assertFalse(e2e.x.viewable(window))
+        e2e.run("xdotool", "windowactivate", "--sync", str(window), check=False)
+        self.assertEqual(e2e.x.wm_state(window), "Normal")
+        self.assertEqual(e2e.x.active(), window)

@@ -430,6 +430,31 @@ class _X:
             self.focus(window)
         run("xdotool", "type", "--delay", "20", "--", text)
 
+    # A bare Xvfb has no window manager: windows have no frames, and minimizing or activating a
+    # window does nothing. Tests of those start one (openbox) for the rest of their run.
+
+    def start_window_manager(self):
+        if not self.window_manager_running():
+            subprocess.Popen(["openbox", "--sm-disable"], stdin=subprocess.DEVNULL,
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            wait_until(self.window_manager_running, what="the window manager")
+
+    def window_manager_running(self):
+        return "window id #" in run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check=False)
+
+    def wm_state(self, window):
+        """ICCCM WM_STATE as set by the window manager: "Normal", "Iconic", or None."""
+        match = re.search(r"window state: (\w+)", run("xprop", "-id", str(window), "WM_STATE"))
+        return match.group(1) if match else None
+
+    def minimize(self, window):
+        run("xdotool", "windowminimize", "--sync", str(window))
+
+    def active(self):
+        """The window manager's active window (_NET_ACTIVE_WINDOW), or None."""
+        done = subprocess.run(["xdotool", "getactivewindow"], capture_output=True, text=True)
+        return int(done.stdout) if done.returncode == 0 and done.stdout.strip() else None
+
     def click(self, x_pos, y_pos, button=1):
         run("xdotool", "mousemove", "--sync", str(x_pos), str(y_pos), "click", str(button))
 
