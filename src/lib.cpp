@@ -20,6 +20,7 @@
 #include "print/print_job_scheme.h"
 #include "shell/app_window.h"
 #include "shell/asset_scheme.h"
+#include "shell/second_instance.h"
 
 namespace pennon {
 
@@ -77,6 +78,7 @@ void run() {
     platform::AppBuilder builder;
     builder.invoke_key = std::move(invoke_key);
     // 3-5. The components: single-instance guard, native dialog, system opener.
+    builder.single_instance = shell::on_second_instance;
     builder.native_dialog = true;
     builder.system_opener = true;
     // 6-8. The private schemes, the command handler and the setup hook.

@@ -15,33 +15,11 @@
 #include <variant>
 
 #include "platform/posix/os_error.h"
+#include "platform/posix/unique_fd.h"
 
 namespace pennon::platform {
 
 namespace {
-
-class UniqueFd {
-  public:
-    explicit UniqueFd(int fd) : fd_(fd) {}
-    UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    UniqueFd& operator=(UniqueFd&&) = delete;
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-    ~UniqueFd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int get() const { return fd_; }
-
-    // Closes now, reporting what close() says; an interrupted close has still closed the file.
-    Result<void> close() {
-        const int fd = std::exchange(fd_, -1);
-        if (::close(fd) != 0 && errno != EINTR) return os_error(errno);
-        return {};
-    }
-
-  private:
-    int fd_;
-};
 
 // The opened file, or the errno of the failure.
 std::variant<UniqueFd, int> open_retrying(const std::string& path, int flags, mode_t mode) {
