@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "base/fatal.h"
+#include "bridge/bridge_script.h"
 #include "platform/environment.h"
 #include "shell/product_site.h"
 #include "shell/user_agent.h"
@@ -20,6 +21,7 @@ Result<void> create_app_window(platform::AppHandle& app, const std::string& labe
     builder.url = url.href();
     builder.title = window_title;
     builder.user_agent = make_user_agent();
+    builder.init_scripts.emplace_back(bridge::bridge_script());
     builder.invoke_channel = platform::InvokeChannel::Enabled;
     if (role == WindowRole::Main) {
         builder.inner_size = platform::LogicalSize{1280, 820};
