@@ -41,8 +41,8 @@ AppContext build_app_context(AssetTable assets) {
     context.package = make_package_meta(context.settings.identity);
 
     // The permission table: the catalogue (the application's own family first), the allowed
-    // commands of the application's capability, nothing denied. Assembled into context.access
-    // here, after everything above.
+    // commands of the application's capability, nothing denied.
+    context.access = build_access_table();
 
     return context;
 }
