@@ -13,6 +13,7 @@
 #include "base/fatal.h"
 #include "config/app_context.h"
 #include "config/asset_scheme.h"
+#include "platform/invoke_router.h"
 #include "platform/posix/os_error.h"
 #include "platform/random.h"
 #include "platform/text/z85.h"
@@ -89,7 +90,9 @@ void run() {
     // 9. The AppContext, built on the context thread.
     config::AppContext context = build_context_on_thread(config::embedded_asset_table());
 
-    // 10. The application.
+    // 10. The application, its invoke channel routed to the command handler set above.
+    builder.invoke_router =
+        platform::make_invoke_router(builder.invoke_key, builder.command_handler);
     Result<std::unique_ptr<platform::App>> app =
         platform::build_app(std::move(builder), std::move(context));
     if (!app) fatal("error while running Pennonry: " + app.error().text);

@@ -6,12 +6,16 @@
 #include <utility>
 
 #include "config/command_key.h"
-#include "config/product_site.h"
 #include "platform/url/glob.h"
 #include "platform/url/url_pattern.h"
+#include "shell/product_site.h"
 
 namespace pennon::config {
 namespace {
+
+constexpr std::string_view www_site_host = shell::PRODUCT_HOSTS[0];
+constexpr std::string_view site_host = shell::PRODUCT_HOSTS[1];
+static_assert(www_site_host.starts_with("www.") && www_site_host.substr(4) == site_host);
 
 // "plugin:window|title" for `title` of "core:window"; the bare name for the application's own.
 std::string command_key(std::string_view family, std::string_view command) {
@@ -125,7 +129,8 @@ CapabilityGrant application_capability() {
     CapabilityGrant capability;
     capability.window_labels = {"main", "w-*"};
     capability.local_pages = LocalPages::Allowed;
-    for (std::string_view host : product_hosts) {
+    // SITE_URL_PATTERNS: the host without "www." first, then the "www." host.
+    for (std::string_view host : {site_host, www_site_host}) {
         capability.remote_urls.push_back("https://" + std::string(host) + "/*");
     }
     capability.permissions = {

@@ -13,14 +13,14 @@
 #include "config/access_table.h"
 #include "config/app_context.h"
 #include "config/command_key.h"
-#include "config/product_site.h"
 #include "platform/window_shell.h"
+#include "shell/product_site.h"
 
 namespace pennon::platform {
 namespace {
 
 constexpr std::string_view launch_key = "0123456789abcdefghij";
-const std::string site_origin = "https://" + std::string(config::www_site_host);
+const std::string site_origin = "https://" + std::string(shell::PRODUCT_HOSTS[0]);
 
 class FakeApp final : public AppHandle {
   public:
@@ -127,7 +127,7 @@ TEST_F(InvokeRouterTest, UnusableOriginIsAnsweredBeforeTheCheck) {
     }
     // A tab is allowed in the value; the URL parser strips it.
     expect_answer(
-        route(call_of("plugin:app|name", "https://\t" + std::string(config::www_site_host))), 200,
+        route(call_of("plugin:app|name", "https://\t" + std::string(shell::PRODUCT_HOSTS[0]))), 200,
         "\"Quillary\"");
 }
 
