@@ -1,0 +1,46 @@
+#include "bridge/open_url.h"
+
+#include <string>
+
+#include "bridge/command_args.h"
+#include "platform/environment.h"
+#include "shell/app_window.h"
+#include "shell/navigation.h"
+#include "shell/next_id.h"
+
+namespace pennon::bridge {
+
+namespace {
+// TEMPORARY until the shell's product-site header lands.
+const std::string product_hosts[] = {"www." PENNON_SITE_DOMAIN, PENNON_SITE_DOMAIN};
+}  // namespace
+
+bool is_own_host(const url::Url& url, LoopbackSite loopback) {
+    const auto host = url.host();
+    if (!host) return false;
+    for (const auto& product_host : product_hosts) {
+        if (*host == product_host) return true;
+    }
+    return loopback == LoopbackSite::Own && *host == "127.0.0.1";
+}
+
+void open_url(platform::CommandRequest request) {
+    auto text = read_string_arg(request, "open_url", "url");
+    if (!text) return request.reply.reject(text.error().text);
+    auto url = url::Url::parse(*text);
+    if (!url) return request.reply.reject(url.error().text);
+
+    const auto loopback =
+        platform::read_env("PENNON_URL") ? LoopbackSite::Own : LoopbackSite::Foreign;
+    if (is_own_host(*url, loopback) && !shell::is_external(*url)) {
+        const std::string label = "w-" + std::to_string(shell::take_next_id());
+        auto built =
+            shell::create_app_window(*request.app, label, *url, shell::WindowRole::Secondary);
+        if (!built) return request.reply.reject(built.error().text);
+        return request.reply.resolve(nullptr);
+    }
+    shell::open_externally(*url);
+    request.reply.resolve(nullptr);
+}
+
+}  // namespace pennon::bridge
