@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -95,7 +96,7 @@ TEST(ReadStringArg, ShortestFloatReadsBack) {
         const auto text = read_string_arg(request, "print_html", "html").error().text;
         const auto open = text.find('`', prefix.size()) + 1;
         const auto shown = text.substr(open, text.find('`', open) - open);
-        EXPECT_EQ(std::stod(shown), number) << shown;
+        EXPECT_EQ(std::strtod(shown.c_str(), nullptr), number) << shown;
     }
 }
 
