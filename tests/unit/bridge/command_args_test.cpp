@@ -18,7 +18,9 @@ struct ArgCase {
     bool ok;
 };
 
-platform::CommandArgs json_args(const char* text) { return nlohmann::json::parse(text); }
+platform::CommandArgs json_args(const char* text) {
+    return nlohmann::json::parse(text);
+}
 
 const std::string prefix = "invalid args `html` for command `print_html`: ";
 
@@ -89,7 +91,8 @@ TEST(ReadStringArg, NamesTheTypeOfANonStringValue) {
 }
 
 TEST(ReadStringArg, ShortestFloatReadsBack) {
-    for (const double number : {0.1, 18446744073709551616.0, 1.0 / 3.0, 2.5e15, 1e16, 1e22, 5e-324, 1.7976931348623157e308}) {
+    for (const double number : {0.1, 18446744073709551616.0, 1.0 / 3.0, 2.5e15, 1e16, 1e22, 5e-324,
+                                1.7976931348623157e308}) {
         testing::AnswerLog log;
         const auto request =
             testing::make_request("print_html", nlohmann::json{{"html", number}}, log);

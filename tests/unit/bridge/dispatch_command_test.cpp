@@ -61,8 +61,8 @@ TEST(DispatchCommand, ArgumentErrorsAreTheWholeAnswer) {
     };
     for (const auto& c : cases) {
         testing::AnswerLog log;
-        EXPECT_TRUE(dispatch_command(
-            testing::make_request(c.command, nlohmann::json::parse(c.args), log)))
+        EXPECT_TRUE(
+            dispatch_command(testing::make_request(c.command, nlohmann::json::parse(c.args), log)))
             << c.command;
         const auto answers = log.now();
         ASSERT_EQ(answers.size(), 1u) << c.command << " " << c.args;
@@ -82,14 +82,15 @@ TEST(DispatchCommand, BytesPayloadIsAnArgumentError) {
 }
 
 class SelftestCommand : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override { unsetenv("PENNON_SELFTEST"); }
 
     // The answer, with what the call wrote to standard error.
     std::pair<platform::InvokeAnswer, std::string> call(const char* msg) {
         testing::AnswerLog log;
         ::testing::internal::CaptureStderr();
-        EXPECT_TRUE(dispatch_command(testing::make_request("selftest", nlohmann::json{{"msg", msg}}, log)));
+        EXPECT_TRUE(
+            dispatch_command(testing::make_request("selftest", nlohmann::json{{"msg", msg}}, log)));
         std::string written = ::testing::internal::GetCapturedStderr();
         const auto answers = log.now();
         EXPECT_EQ(answers.size(), 1u);
@@ -118,8 +119,8 @@ TEST_F(SelftestCommand, WritesTheMessageOnlyWhileTheModeIsOn) {
 TEST(DispatchCommand, SaveFileIsAnsweredOnceFromAWorker) {
     // A call without `name` is refused before anything is decoded or shown, by the task.
     testing::AnswerLog log;
-    EXPECT_TRUE(dispatch_command(
-        testing::make_request("save_file", nlohmann::json{{"b64", "QQ=="}}, log)));
+    EXPECT_TRUE(
+        dispatch_command(testing::make_request("save_file", nlohmann::json{{"b64", "QQ=="}}, log)));
     const auto answers = log.wait(5s);
     ASSERT_EQ(answers.size(), 1u);
     EXPECT_NE(answers[0].thread, std::this_thread::get_id());

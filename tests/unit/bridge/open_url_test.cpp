@@ -17,9 +17,8 @@ TEST(IsOwnHost, ProductHostsExactlyAndLoopbackOnlyWhilePennonUrlIsSet) {
     const std::string www = "www." PENNON_SITE_DOMAIN;
     const std::string bare = PENNON_SITE_DOMAIN;
     const std::string product[] = {
-        "https://" + www + "/",           "https://" + bare + "/a?b#c",
-        "http://" + www + "/",            "https://" + www + ":8443/",
-        "HTTPS://WWW." PENNON_SITE_DOMAIN "/", "ftp://" + www + "/f",
+        "https://" + www + "/",      "https://" + bare + "/a?b#c",          "http://" + www + "/",
+        "https://" + www + ":8443/", "HTTPS://WWW." PENNON_SITE_DOMAIN "/", "ftp://" + www + "/f",
         "wss://" + bare + "/socket",
     };
     for (const auto& text : product) {

@@ -5,13 +5,12 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "platform/invoke.h"
 
@@ -23,7 +22,7 @@ struct RecordedAnswer {
 };
 
 class AnswerLog {
-public:
+  public:
     platform::InvokeResponder responder() {
         return [this](platform::InvokeAnswer answer) {
             std::lock_guard lock(mutex_);
@@ -43,15 +42,14 @@ public:
         return answers_;
     }
 
-private:
+  private:
     std::mutex mutex_;
     std::condition_variable arrived_;
     std::vector<RecordedAnswer> answers_;
 };
 
 inline platform::CommandRequest make_request(std::string command, platform::CommandArgs args,
-                                             AnswerLog& log,
-                                             platform::AppHandle* app = nullptr) {
+                                             AnswerLog& log, platform::AppHandle* app = nullptr) {
     return platform::CommandRequest{.command = std::move(command),
                                     .args = std::move(args),
                                     .app = app,

@@ -14,16 +14,26 @@ bool external(const std::string& text) {
     return url.ok() && is_external(*url);
 }
 
+// Whether the entry is itself under another entry (api.whatsapp.com under whatsapp.com).
+bool under_another_entry(std::string_view entry) {
+    for (const std::string_view other : external_hosts) {
+        if (entry.size() > other.size() && entry.ends_with("." + std::string(other))) return true;
+    }
+    return false;
+}
+
 TEST(IsExternal, EveryEntryAndItsSubdomainsGoOutside) {
     for (const std::string_view entry : external_hosts) {
         const std::string host(entry);
+        const bool glued_is_external = under_another_entry(entry);
         EXPECT_TRUE(external("https://" + host + "/")) << host;
         EXPECT_TRUE(external("http://" + host + ":8080/path?q#f")) << host;
         EXPECT_TRUE(external("https://m." + host + "/")) << host;
         EXPECT_TRUE(external("https://a.b.c." + host + "/")) << host;
-        EXPECT_FALSE(external("https://x" + host + "/")) << host << " with a word glued in front";
+        EXPECT_EQ(external("https://x" + host + "/"), glued_is_external)
+            << host << " with a word glued in front";
         EXPECT_FALSE(external("https://" + host + ".evil.test/")) << host;
-        EXPECT_FALSE(external("https://" + host + "./")) << host << " with a trailing dot";
+        EXPECT_EQ(external("https://" + host + "./"), false) << host << " with a trailing dot";
         EXPECT_TRUE(external("ftp://" + host + "/")) << host << " over ftp";
     }
 }
@@ -39,7 +49,7 @@ TEST(IsExternal, EntriesAreLowerCaseAsciiWithoutTrailingDot) {
 
 TEST(IsExternal, BySchemeAndHost) {
     const std::vector<std::pair<std::string, bool>> cases = {
-        {"https://WA.ME/123", true},            // the parser lower-cases the host
+        {"https://WA.ME/123", true},  // the parser lower-cases the host
         {"https://web.whatsapp.com/", true},
         {"https://m.youtube.com/watch?v=1", true},
         {"https://www.facebook.com/page", true},
