@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "base/fatal.h"
+#include "bridge/dispatch_command.h"
 #include "config/app_context.h"
 #include "config/asset_scheme.h"
 #include "platform/invoke_router.h"
@@ -85,6 +86,7 @@ void run() {
     // 6-8. The private schemes, the command handler and the setup hook.
     builder.schemes.emplace_back(print::print_job_scheme, print::serve_print_job);
     builder.schemes.emplace_back(std::string(config::asset_scheme), shell::serve_asset);
+    builder.command_handler = bridge::dispatch_command;
     builder.setup = shell::setup_app;
 
     // 9. The AppContext, built on the context thread.

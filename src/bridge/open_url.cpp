@@ -1,24 +1,21 @@
 #include "bridge/open_url.h"
 
 #include <string>
+#include <string_view>
 
 #include "bridge/command_args.h"
 #include "platform/environment.h"
 #include "shell/app_window.h"
 #include "shell/navigation.h"
 #include "shell/next_id.h"
+#include "shell/product_site.h"
 
 namespace pennon::bridge {
-
-namespace {
-// TEMPORARY until the shell's product-site header lands.
-const std::string product_hosts[] = {"www." PENNON_SITE_DOMAIN, PENNON_SITE_DOMAIN};
-}  // namespace
 
 bool is_own_host(const url::Url& url, LoopbackSite loopback) {
     const auto host = url.host();
     if (!host) return false;
-    for (const auto& product_host : product_hosts) {
+    for (const std::string_view product_host : shell::PRODUCT_HOSTS) {
         if (*host == product_host) return true;
     }
     return loopback == LoopbackSite::Own && *host == "127.0.0.1";

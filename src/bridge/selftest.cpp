@@ -7,13 +7,11 @@
 #include "bridge/command_args.h"
 #include "embedded/selftest_script.h"
 #include "platform/environment.h"
+#include "shell/product_site.h"
 
 namespace pennon::bridge {
 
 namespace {
-
-// TEMPORARY until the shell's product-site header lands.
-constexpr std::string_view default_start_url = "https://www." PENNON_SITE_DOMAIN "/";
 
 // Diagnostic only: a line that cannot be written is dropped.
 void write_stderr_line(std::string_view text) {
@@ -30,7 +28,7 @@ const std::string& selftest_script() {
     static const std::string script = [] {
         const auto& bytes = embedded::selftest_script;
         std::string text(bytes.begin(), bytes.end());
-        text.append("(").append(nlohmann::json(default_start_url).dump()).append(");\n");
+        text.append("(").append(nlohmann::json(shell::DEFAULT_START_URL).dump()).append(");\n");
         return text;
     }();
     return script;

@@ -4,7 +4,9 @@
 
 #include "base/fatal.h"
 #include "bridge/bridge_script.h"
+#include "bridge/selftest.h"
 #include "platform/environment.h"
+#include "shell/navigation.h"
 #include "shell/product_site.h"
 #include "shell/user_agent.h"
 
@@ -23,6 +25,10 @@ Result<void> create_app_window(platform::AppHandle& app, const std::string& labe
     builder.user_agent = make_user_agent();
     builder.init_scripts.emplace_back(bridge::bridge_script());
     builder.invoke_channel = platform::InvokeChannel::Enabled;
+    builder.on_navigation = navigation_guard;
+    if (role == WindowRole::Main && platform::read_env("PENNON_SELFTEST")) {
+        builder.on_page_load = bridge::selftest_on_page_load;
+    }
     if (role == WindowRole::Main) {
         builder.inner_size = platform::LogicalSize{1280, 820};
         builder.min_inner_size = platform::LogicalSize{900, 600};
