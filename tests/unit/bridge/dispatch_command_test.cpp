@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "fake_app.h"
 #include "recorded_request.h"
 
 namespace pennon::bridge {
@@ -119,8 +120,9 @@ TEST_F(SelftestCommand, WritesTheMessageOnlyWhileTheModeIsOn) {
 TEST(DispatchCommand, SaveFileIsAnsweredOnceFromAWorker) {
     // A call without `name` is refused before anything is decoded or shown, by the task.
     testing::AnswerLog log;
-    EXPECT_TRUE(
-        dispatch_command(testing::make_request("save_file", nlohmann::json{{"b64", "QQ=="}}, log)));
+    testing::FakeApp app;
+    EXPECT_TRUE(dispatch_command(
+        testing::make_request("save_file", nlohmann::json{{"b64", "QQ=="}}, log, &app)));
     const auto answers = log.wait(5s);
     ASSERT_EQ(answers.size(), 1u);
     EXPECT_NE(answers[0].thread, std::this_thread::get_id());

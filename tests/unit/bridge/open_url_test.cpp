@@ -1,8 +1,13 @@
 #include "bridge/open_url.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <string>
+
+#include "fake_app.h"
+#include "recorded_request.h"
+#include "shell/next_id.h"
 
 namespace pennon::bridge {
 namespace {
@@ -51,6 +56,72 @@ TEST(IsOwnHost, ProductHostsExactlyAndLoopbackOnlyWhilePennonUrlIsSet) {
         EXPECT_EQ(is_own_host(*url, LoopbackSite::Own), c.own_with_pennon_url) << c.url;
         EXPECT_EQ(is_own_host(*url, LoopbackSite::Foreign), c.own_without_pennon_url) << c.url;
     }
+}
+
+// The answer of one open_url call made through a fake application.
+platform::InvokeAnswer call_open_url(testing::FakeApp& app, const std::string& url) {
+    testing::AnswerLog log;
+    open_url(testing::make_request("open_url", nlohmann::json{{"url", url}}, log, &app));
+    const auto answers = log.now();
+    EXPECT_EQ(answers.size(), 1u) << url;
+    return answers.empty() ? platform::InvokeAnswer{} : answers[0].answer;
+}
+
+class OpenUrl : public ::testing::Test {
+  protected:
+    void TearDown() override { unsetenv("PENNON_URL"); }
+};
+
+TEST_F(OpenUrl, ProductUrlsOpenSecondaryWindowsWithRisingNumbers) {
+    testing::FakeApp app;
+    const auto before = shell::take_next_id();
+    for (const char* url :
+         {"https://www." PENNON_SITE_DOMAIN "/orders?id=5", "http://" PENNON_SITE_DOMAIN "/",
+          "https://WWW." PENNON_SITE_DOMAIN "/orders?id=5"}) {
+        const auto answer = call_open_url(app, url);
+        EXPECT_EQ(answer.status, 200) << url;
+        EXPECT_EQ(answer.body, "null") << url;
+    }
+    setenv("PENNON_URL", "http://127.0.0.1:8080/", 1);
+    EXPECT_EQ(call_open_url(app, "http://127.0.0.1:9/x").body, "null");
+
+    ASSERT_EQ(app.built.size(), 4u);
+    const std::string expected_urls[] = {
+        "https://www." PENNON_SITE_DOMAIN "/orders?id=5", "http://" PENNON_SITE_DOMAIN "/",
+        "https://www." PENNON_SITE_DOMAIN "/orders?id=5", "http://127.0.0.1:9/x"};
+    for (std::size_t i = 0; i < app.built.size(); ++i) {
+        const auto& window = app.built[i];
+        // A window opened twice on the same URL is still a new window with its own number.
+        EXPECT_EQ(window.label, "w-" + std::to_string(before + 1 + i));
+        EXPECT_EQ(window.url, expected_urls[i]);
+        EXPECT_TRUE(window.on_navigation) << "secondary windows keep the navigation policy";
+        EXPECT_FALSE(window.on_page_load) << "only main has the self-test hook";
+        ASSERT_TRUE(window.inner_size.has_value());
+        EXPECT_EQ(window.inner_size->width, 1100);
+        EXPECT_EQ(window.inner_size->height, 760);
+    }
+    EXPECT_EQ(shell::take_next_id(), before + 5);
+}
+
+TEST_F(OpenUrl, RejectsWithTheParserOrWindowShellText) {
+    testing::FakeApp app;
+    const std::pair<const char*, const char*> unparsable[] = {
+        {"www." PENNON_SITE_DOMAIN, "relative URL without a base"},
+        {"", "relative URL without a base"},
+        {"https://", "empty host"},
+        {"https://www." PENNON_SITE_DOMAIN ":99999/", "invalid port number"},
+        {"https://[::1/", "invalid IPv6 address"},
+    };
+    const auto before = shell::take_next_id();
+    for (const auto& [url, text] : unparsable) {
+        EXPECT_EQ(testing::rejection_text(call_open_url(app, url)), text) << url;
+    }
+    EXPECT_TRUE(app.built.empty());
+    EXPECT_EQ(shell::take_next_id(), before + 1) << "no number is taken for a bad URL";
+
+    app.build_error = "the window could not be built";
+    EXPECT_EQ(testing::rejection_text(call_open_url(app, "https://" PENNON_SITE_DOMAIN "/")),
+              "the window could not be built");
 }
 
 }  // namespace
