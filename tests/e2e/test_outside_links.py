@@ -88,7 +88,9 @@ class TestOpenUrl(OutsideCase):
             "HTTPS://Outside.Example",                       # serialised: lower case, "/" path
             "https://t.me/pennon",
             "http://localhost:8080/",                        # never the application's own
-            "ftp://www." + e2e.DOMAIN + "/menu.pdf",         # a product host, an outside scheme
+            # A product host over an outside scheme goes out too; the desktop has no handler
+            # for ftp here, so it is dropped there, silently.
+            "ftp://www." + e2e.DOMAIN + "/menu.pdf",
             "mailto:shop@example.com?subject=%D8%B3%D9%84%D8%A7%D9%85",
             "file:///etc/hostname",                          # not handed over at all
             "smb://server/share/run.exe",
@@ -104,7 +106,6 @@ class TestOpenUrl(OutsideCase):
             "https://outside.example/",
             "https://t.me/pennon",
             "http://localhost:8080/",
-            "ftp://www." + e2e.DOMAIN + "/menu.pdf",
             "mailto:shop@example.com?subject=%D8%B3%D9%84%D8%A7%D9%85",
         ]
         e2e.wait_until(lambda: len(e2e.opened.since(opened)) >= len(expected),
