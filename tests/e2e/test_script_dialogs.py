@@ -14,6 +14,11 @@ def said(shell):
     return re.findall(r"^SELFTEST (?!loaded )(.*)$", shell.stderr, re.MULTILINE)
 
 
+def mean_grey(path):
+    return float(e2e.run("convert", str(path), "-colorspace", "Gray", "-format", "%[fx:mean]",
+                         "info:"))
+
+
 class TestScriptDialogs(e2e.ShellTestCase):
     def start_with(self, name, script):
         path = f"/dialogs/{name}.html"
@@ -23,34 +28,33 @@ class TestScriptDialogs(e2e.ShellTestCase):
         window = shell.wait_for_window("^Quillary$")
         return shell, window
 
+    def wait_for_dialog(self, name, window):
+        """Waits until the dialog covers the page (which is otherwise nearly all white) and
+        returns the screenshot that shows it."""
+        return e2e.wait_until(
+            lambda: (lambda path: path if mean_grey(path) < 0.9 else None)(
+                e2e.screenshot(name, window)),
+            interval=0.2, what="the dialog over the page")
+
     def test_alert_shows_a_dialog_and_waits_for_the_user(self):
         shell, window = self.start_with(
             "alert", "say('before'); setTimeout(() => { alert('x'); say('after alert'); }, 300);")
         shell.wait_for_stderr(r"^SELFTEST before$")
-        time.sleep(1.5)
-        path = e2e.screenshot("alert-dialog", window)
+        self.wait_for_dialog("alert-dialog", window)
+        time.sleep(1)
         self.assertNotIn("after alert", said(shell), "alert returned without the user")
-        # The dialog covers the page: the window is no longer mostly the page's white.
-        mean = float(e2e.run("convert", str(path), "-colorspace", "Gray", "-format",
-                             "%[fx:mean]", "info:"))
-        self.assertLess(mean, 0.9, f"the screenshot {path} shows no dialog")
         e2e.x.key("Return", window=window)
         shell.wait_for_stderr(r"^SELFTEST after alert$")
 
     def test_confirm_answers_a_boolean(self):
-        script = """setTimeout(() => {
-          const first = confirm('sure?');
-          say('first ' + typeof first + ' ' + first);
-          const second = confirm('really?');
-          say('second ' + typeof second + ' ' + second);
-        }, 300);"""
-        shell, window = self.start_with("confirm", script)
-        time.sleep(1.5)
-        e2e.screenshot("confirm-dialog", window)
-        self.assertEqual(said(shell), [])
-        e2e.x.key("Return", window=window)
-        shell.wait_for_stderr(r"^SELFTEST first ")
-        time.sleep(0.8)
-        e2e.x.key("Escape", window=window)
-        shell.wait_for_stderr(r"^SELFTEST second ")
-        self.assertEqual(said(shell), ["first boolean true", "second boolean false"])
+        script = ("setTimeout(() => { const answer = confirm('sure?');"
+                  " say(typeof answer + ' ' + answer); }, 300);")
+        for key, answer in (("Return", "boolean true"), ("Escape", "boolean false")):
+            with self.subTest(key=key):
+                shell, window = self.start_with(f"confirm-{key}", script)
+                self.wait_for_dialog(f"confirm-{key}", window)
+                self.assertEqual(said(shell), [])
+                e2e.x.key(key, window=window)
+                shell.wait_for_stderr(r"^SELFTEST boolean ")
+                self.assertEqual(said(shell), [answer])
+                shell.stop()

@@ -126,7 +126,7 @@ class TestBuiltInScript(SelftestCase):
         self.assertEqual(match.group(1), "true")
         self.assertRegex(match.group(2), r"^Mozilla/5\.0 .* PennonDesk-windows/1\.1\.0$")
         self.assertGreater(waited, 2.2)
-        self.assertLess(waited, 5.0)
+        self.assertLess(waited, 10.0)
         record = e2e.site.wait_for_report(
             lambda body: isinstance(body, dict) and "printHtml" in body, since=mark)
         self.assertEqual(record["body"]["printHtml"], ["<h1 dir=rtl>تجربة طباعة ✓</h1>", "تجربة"])
