@@ -31,10 +31,11 @@ class TestScriptDialogs(e2e.ShellTestCase):
     def wait_for_dialog(self, name, window):
         """Waits until the dialog covers the page (which is otherwise nearly all white) and
         returns the screenshot that shows it."""
-        return e2e.wait_until(
-            lambda: (lambda path: path if mean_grey(path) < 0.9 else None)(
-                e2e.screenshot(name, window)),
-            interval=0.2, what="the dialog over the page")
+        def shown():
+            path = e2e.screenshot(name, window)
+            return path if mean_grey(path) < 0.9 else None
+
+        return e2e.wait_until(shown, interval=0.2, what="the dialog over the page")
 
     def test_alert_shows_a_dialog_and_waits_for_the_user(self):
         shell, window = self.start_with(
