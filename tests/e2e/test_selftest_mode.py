@@ -108,6 +108,14 @@ class TestSelftestCommand(SelftestCase):
 
 
 class TestBuiltInScript(SelftestCase):
+    def test_on_the_product_site_the_bridge_is_there_and_the_test_print_opens(self):
+        shell = self.start_selftest("/selftest/plain.html")
+        match = shell.wait_for_stderr(r"^SELFTEST bridge=(\w+) ua=(.*)$", timeout=10)
+        self.assertEqual(match.group(1), "true")
+        # The print window carries the test print's name as its title.
+        shell.wait_for_window("^تجربة$")
+        e2e.screenshot("selftest-print")
+
     # The page stands in for the page bridge with a window.Pennon of its own, so that what the
     # built-in script sees and calls is known exactly.
     STAND_IN = """<script>
