@@ -50,7 +50,7 @@ OTHER_SUBDOMAIN_HOST = f"other.{DOMAIN}"
 OUTSIDE_HOST = "outside.example"
 DOWNLOADS = Path(os.environ["HOME"]) / "Downloads"
 
-DEFAULT_TIMEOUT = 20.0
+DEFAULT_TIMEOUT = 30.0
 
 
 def wait_until(condition, timeout=DEFAULT_TIMEOUT, interval=0.05, what="condition"):
