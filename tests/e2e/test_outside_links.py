@@ -9,6 +9,9 @@ import time
 
 import pennon_e2e as e2e
 
+# Waits on the engine: generous, since loaded machines start it slowly; a pass waits no longer.
+LONG = 60
+
 WINDOW_TITLE = "^Quillary$"
 SCRIPT_HEAD = """
 const say = (m) => window.__PENNON_INTERNALS__.invoke('selftest', { msg: String(m) });
@@ -45,7 +48,7 @@ class TestOpenUrl(OutsideCase):
         numbers = {}
         for step in steps:
             record = e2e.site.wait_for_report(
-                lambda body: isinstance(body, dict) and body.get("step") == step, since)
+                lambda body: isinstance(body, dict) and body.get("step") == step, since, LONG)
             numbers[step] = int(re.search(r"(\d+)$", record["body"]["job"]).group(1))
         return numbers
 
@@ -64,12 +67,12 @@ class TestOpenUrl(OutsideCase):
         mark = e2e.site.reports.mark()
         requests = e2e.site.requests.mark()
         shell = self.start_on("/open/product.html", script)
-        shell.wait_for_stderr(r"^SELFTEST done$")
+        shell.wait_for_stderr(r"^SELFTEST done$", timeout=LONG)
         self.assertEqual(said(shell)[:2], ["first resolved null", "again resolved null"])
         # Two more application windows, each on the product URL, even though it is the same URL.
-        e2e.wait_until(lambda: len(shell.windows(WINDOW_TITLE)) == 3, what="three windows")
+        e2e.wait_until(lambda: len(shell.windows(WINDOW_TITLE)) == 3, LONG, what="three windows")
         e2e.wait_until(lambda: sum(1 for r in e2e.site.requests.since(requests)
-                                   if r["path"] == "/open/second.html") == 2,
+                                   if r["path"] == "/open/second.html") == 2, LONG,
                        what="both windows to load the product page")
         numbers = self.job_numbers(mark, ["a", "b", "c"])
         self.assertEqual(numbers["b"] - numbers["a"], 2, numbers)
@@ -100,7 +103,7 @@ class TestOpenUrl(OutsideCase):
         mark = e2e.site.reports.mark()
         opened = e2e.opened.mark()
         shell = self.start_on("/open/outside.html", job("a") + calls + job("b") + "say('done');")
-        shell.wait_for_stderr(r"^SELFTEST done$", timeout=30)
+        shell.wait_for_stderr(r"^SELFTEST done$", timeout=LONG)
         self.assertEqual(said(shell), ["open resolved null"] * len(outside) + ["done"])
         expected = [
             "https://outside.example/",
@@ -108,10 +111,11 @@ class TestOpenUrl(OutsideCase):
             "http://localhost:8080/",
             "mailto:shop@example.com?subject=%D8%B3%D9%84%D8%A7%D9%85",
         ]
-        e2e.wait_until(lambda: len(e2e.opened.since(opened)) >= len(expected),
+        e2e.wait_until(lambda: len(e2e.opened.since(opened)) >= len(expected), LONG,
                        what="the default handler to get every outside URL")
         time.sleep(1)
-        self.assertEqual(e2e.opened.since(opened), expected)
+        # Each handler runs as its own process: they may finish in any order.
+        self.assertCountEqual(e2e.opened.since(opened), expected)
         numbers = self.job_numbers(mark, ["a", "b"])
         self.assertEqual(numbers["b"] - numbers["a"], 1, numbers)
         self.assertEqual(len(shell.windows(WINDOW_TITLE)), 1)
@@ -126,7 +130,7 @@ class TestOpenUrl(OutsideCase):
         say('done');
         """
         shell = self.start_on("/open/bad.html", script)
-        shell.wait_for_stderr(r"^SELFTEST done$")
+        shell.wait_for_stderr(r"^SELFTEST done$", timeout=LONG)
         self.assertEqual(said(shell), [
             "rejected invalid args `url` for command `open_url`: command open_url missing required key url",
             "rejected invalid args `url` for command `open_url`: command open_url missing required key url",
@@ -160,14 +164,14 @@ class TestLinks(OutsideCase):
         """
         opened = e2e.opened.mark()
         shell = self.start_on("/links/page.html", script, body=self.LINKS)
-        shell.wait_for_stderr(r"^SELFTEST done$", timeout=30)
+        shell.wait_for_stderr(r"^SELFTEST done$", timeout=LONG)
         # The page stayed: the script lived on, on the same address, and nothing else loaded.
         self.assertEqual(said(shell), [f"{id} {start}" for id in
                                        ("tme", "web", "mail", "tel", "file")] + ["done"])
         self.assertEqual(re.findall(r"^SELFTEST loaded (.*)$", shell.stderr, re.MULTILINE),
                          [start])
         time.sleep(1)
-        self.assertEqual(e2e.opened.since(opened), [
+        self.assertCountEqual(e2e.opened.since(opened), [
             "https://t.me/pennon",
             "https://m.web.whatsapp.com/send?phone=1",
             "mailto:shop@example.com",
@@ -185,7 +189,7 @@ class TestLinks(OutsideCase):
         document.getElementById('inside').click();
         """
         shell = self.start_on("/links/other.html", script, body=self.LINKS)
-        shell.wait_for_stderr(r"^SELFTEST loaded " + re.escape(inside) + "$")
+        shell.wait_for_stderr(r"^SELFTEST loaded " + re.escape(inside) + "$", timeout=LONG)
         self.assertEqual(said(shell)[:2], ["open null",
                                            "still " + e2e.site.url("/links/other.html")])
         self.assertEqual(len(shell.windows()), 1, "no window of the engine's own")

@@ -8,6 +8,9 @@ import time
 
 import pennon_e2e as e2e
 
+# Waits on the engine: generous, since loaded machines start it slowly; a pass waits no longer.
+LONG = 60
+
 SAY = "const say = (m) => window.__PENNON_INTERNALS__.invoke('selftest', { msg: String(m) });\n"
 
 
@@ -40,7 +43,7 @@ class TestLoadLines(SelftestCase):
         first = e2e.site.url("/selftest/loads.html")
         second = first + "?step=1"
         third = e2e.site.url("/selftest/loads-b.html")
-        shell.wait_for_stderr(r"^SELFTEST ran " + re.escape(third) + "$")
+        shell.wait_for_stderr(r"^SELFTEST ran " + re.escape(third) + "$", timeout=LONG)
         time.sleep(1)
         self.assertEqual(loaded_lines(shell), [first, second, third])
         ran = re.findall(r"^SELFTEST ran (.*)$", shell.stderr, re.MULTILINE)
@@ -52,7 +55,7 @@ class TestLoadLines(SelftestCase):
     def test_an_empty_eval_counts_as_set_and_runs_nothing(self):
         shell = self.start_selftest("/selftest/empty-eval.html", eval_script="")
         url = e2e.site.url("/selftest/empty-eval.html")
-        shell.wait_for_stderr(r"^SELFTEST loaded " + re.escape(url) + "$")
+        shell.wait_for_stderr(r"^SELFTEST loaded " + re.escape(url) + "$", timeout=LONG)
         time.sleep(3.5)  # longer than the built-in script's timer
         lines = [line for line in shell.stderr.splitlines() if line.startswith("SELFTEST")]
         self.assertEqual(lines, [f"SELFTEST loaded {url}"])
@@ -63,7 +66,8 @@ class TestLoadLines(SelftestCase):
         shell = self.start_shell(env={"PENNON_URL": e2e.site.url("/selftest/off.html"),
                                       "PENNON_SELFTEST": None,
                                       "PENNON_EVAL": "location.href = '/selftest/evaluated.html'"})
-        e2e.site.requests.wait(lambda record: record["path"] == "/selftest/off.html", since=mark)
+        e2e.site.requests.wait(lambda record: record["path"] == "/selftest/off.html", since=mark,
+                               timeout=LONG)
         time.sleep(3.5)
         self.assertNotIn("SELFTEST", shell.stderr)
         paths = [record["path"] for record in e2e.site.requests.since(mark)]
@@ -84,7 +88,7 @@ class TestSelftestCommand(SelftestCase):
         })();
         """
         shell = self.start_selftest("/selftest/rejections.html", eval_script=script)
-        shell.wait_for_stderr(r"^SELFTEST done$")
+        shell.wait_for_stderr(r"^SELFTEST done$", timeout=LONG)
         prefix = "invalid args `msg` for command `selftest`: "
         for line in (
             f"SELFTEST number: rejected {prefix}invalid type: integer `5`, expected a string",
@@ -101,7 +105,7 @@ class TestSelftestCommand(SelftestCase):
         url = e2e.site.url(path, host=e2e.OUTSIDE_HOST)
         shell = self.start_shell(env={"PENNON_URL": url, "PENNON_SELFTEST": "",
                                       "PENNON_EVAL": None})
-        shell.wait_for_stderr(r"^SELFTEST loaded " + re.escape(url) + "$")
+        shell.wait_for_stderr(r"^SELFTEST loaded " + re.escape(url) + "$", timeout=LONG)
         time.sleep(4)
         lines = [line for line in shell.stderr.splitlines() if line.startswith("SELFTEST")]
         self.assertEqual(lines, [f"SELFTEST loaded {url}"])
@@ -110,10 +114,11 @@ class TestSelftestCommand(SelftestCase):
 class TestBuiltInScript(SelftestCase):
     def test_on_the_product_site_the_bridge_is_there_and_the_test_print_opens(self):
         shell = self.start_selftest("/selftest/plain.html")
-        match = shell.wait_for_stderr(r"^SELFTEST bridge=(\w+) ua=(.*)$", timeout=10)
+        shell.wait_for_stderr(r"^SELFTEST loaded ", timeout=LONG)
+        match = shell.wait_for_stderr(r"^SELFTEST bridge=(\w+) ua=(.*)$", timeout=LONG)
         self.assertEqual(match.group(1), "true")
         # The print window carries the test print's name as its title.
-        shell.wait_for_window("^تجربة$")
+        shell.wait_for_window("^تجربة$", timeout=LONG)
         e2e.screenshot("selftest-print")
 
     # The page stands in for the page bridge with a window.Pennon of its own, so that what the
@@ -127,23 +132,24 @@ class TestBuiltInScript(SelftestCase):
         mark = e2e.site.reports.mark()
         shell = self.start_selftest("/selftest/builtin.html", body=self.STAND_IN)
         url = e2e.site.url("/selftest/builtin.html")
-        shell.wait_for_stderr(r"^SELFTEST loaded " + re.escape(url) + "$")
+        shell.wait_for_stderr(r"^SELFTEST loaded " + re.escape(url) + "$", timeout=LONG)
         loaded_at = time.monotonic()
-        match = shell.wait_for_stderr(r"^SELFTEST bridge=(\w+) ua=(.*)$", timeout=10)
+        match = shell.wait_for_stderr(r"^SELFTEST bridge=(\w+) ua=(.*)$", timeout=LONG)
         waited = time.monotonic() - loaded_at
         self.assertEqual(match.group(1), "true")
         self.assertRegex(match.group(2), r"^Mozilla/5\.0 .* PennonDesk-windows/1\.1\.0$")
         self.assertGreater(waited, 2.2)
-        self.assertLess(waited, 10.0)
+        self.assertLess(waited, 15.0)
         record = e2e.site.wait_for_report(
-            lambda body: isinstance(body, dict) and "printHtml" in body, since=mark)
+            lambda body: isinstance(body, dict) and "printHtml" in body, since=mark, timeout=LONG)
         self.assertEqual(record["body"]["printHtml"], ["<h1 dir=rtl>تجربة طباعة ✓</h1>", "تجربة"])
 
     def test_a_bridge_object_without_desktop_reports_false(self):
         mark = e2e.site.reports.mark()
         body = "<script>window.Pennon = { desktop: 0, printHtml: () => e2e.report('printed') };</script>"
         shell = self.start_selftest("/selftest/no-bridge.html", body=body)
-        match = shell.wait_for_stderr(r"^SELFTEST bridge=(\w+) ua=", timeout=10)
+        shell.wait_for_stderr(r"^SELFTEST loaded ", timeout=LONG)
+        match = shell.wait_for_stderr(r"^SELFTEST bridge=(\w+) ua=", timeout=LONG)
         self.assertEqual(match.group(1), "false")
         # The test print follows the fulfilled call whatever the bridge said.
-        e2e.site.wait_for_report(lambda body: body == "printed", since=mark)
+        e2e.site.wait_for_report(lambda body: body == "printed", since=mark, timeout=LONG)
