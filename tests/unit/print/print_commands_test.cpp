@@ -1,0 +1,267 @@
+// The two print commands against a recording application handle.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fake_app.h"
+#include "print/print_dialog.h"
+#include "print/print_job_scheme.h"
+#include "print/print_jobs.h"
+#include "print/silent_print.h"
+
+namespace pennon::print {
+namespace {
+
+using nlohmann::json;
+using testing::Answer;
+using testing::call;
+using testing::FakeApp;
+
+// The job number behind a print window's label ("print-12" gives 12).
+std::uint64_t job_of(const std::string& label) {
+    return std::stoull(label.substr(label.find('-') + 1));
+}
+
+TEST(PrintHtml, OpensAPrintWindowOnTheJobAndAnswersNull) {
+    FakeApp app;
+    const auto answers =
+        call(print_html, &app, json{{"html", "<h1>فاتورة</h1>"}, {"name", "Receipt 12"}});
+    ASSERT_EQ(answers, std::vector{Answer::resolve(nullptr)});
+    ASSERT_EQ(app.windows.size(), 1u);
+    const auto& window = app.windows[0];
+    ASSERT_TRUE(window.label.starts_with("print-"));
+    const std::uint64_t job = job_of(window.label);
+    EXPECT_EQ(window.url, "dprint://localhost/" + std::to_string(job));
+    EXPECT_EQ(window.title, "Receipt 12");
+    ASSERT_TRUE(window.inner_size);
+    EXPECT_EQ(window.inner_size->width, 520);
+    EXPECT_EQ(window.inner_size->height, 760);
+    EXPECT_FALSE(window.position);
+    EXPECT_FALSE(window.centred);
+    EXPECT_EQ(window.decorations, platform::Decorations::Shown);
+    EXPECT_EQ(window.taskbar, platform::TaskbarEntry::Shown);
+    EXPECT_EQ(window.focus, platform::FocusOnCreate::Take);
+    EXPECT_EQ(window.invoke_channel, platform::InvokeChannel::Disabled);
+    EXPECT_FALSE(window.user_agent);
+    EXPECT_TRUE(window.init_scripts.empty());
+    EXPECT_FALSE(window.on_navigation);
+    EXPECT_EQ(print_jobs().take(job), "<h1>فاتورة</h1>");
+}
+
+TEST(PrintHtml, TitleRule) {
+    const struct {
+        const char* name;
+        const char* title;
+    } cases[] = {
+        {"", "طباعة"},
+        {"   ", "طباعة"},
+        {"\t\n\u3000\u00a0\u2028", "طباعة"},
+        {"  فاتورة  ", "  فاتورة  "},
+        {" x", " x"},
+        {"\u200b", "\u200b"},  // zero width space is not white space
+    };
+    for (const auto& c : cases) {
+        FakeApp app;
+        ASSERT_EQ(call(print_html, &app, json{{"html", ""}, {"name", c.name}}),
+                  std::vector{Answer::resolve(nullptr)});
+        ASSERT_EQ(app.windows.size(), 1u);
+        EXPECT_EQ(app.windows[0].title, c.title) << "name \"" << c.name << "\"";
+    }
+}
+
+TEST(PrintHtml, EveryFinishedLoadOpensTheDialog) {
+    FakeApp app;
+    (void)call(print_html, &app, json{{"html", "x"}, {"name", ""}});
+    ASSERT_EQ(app.windows.size(), 1u);
+    const auto& window = app.windows[0];
+    const std::string url = window.url;
+    window.on_page_load(app, window.label, platform::PageLoadStage::Started, url);
+    EXPECT_TRUE(app.print_dialogs.empty());
+    window.on_page_load(app, window.label, platform::PageLoadStage::Finished, url);
+    window.on_page_load(app, window.label, platform::PageLoadStage::Finished, url);
+    EXPECT_EQ(app.print_dialogs, (std::vector<std::string>{window.label, window.label}));
+    EXPECT_TRUE(app.closed.empty());
+}
+
+TEST(PrintSilent, OpensAnOffScreenWindowAndAnswersSilent) {
+    FakeApp app;
+    const auto answers =
+        call(print_silent, &app, json{{"html", "<p>إيصال</p>"}, {"printer", "receipt"}});
+    ASSERT_EQ(answers, std::vector{Answer::resolve("silent")});
+    ASSERT_EQ(app.windows.size(), 1u);
+    const auto& window = app.windows[0];
+    ASSERT_TRUE(window.label.starts_with("sprint-"));
+    const std::uint64_t job = job_of(window.label);
+    EXPECT_EQ(window.url, "dprint://localhost/" + std::to_string(job));
+    EXPECT_EQ(window.title, "طباعة");
+    ASSERT_TRUE(window.inner_size);
+    EXPECT_EQ(window.inner_size->width, 380);
+    EXPECT_EQ(window.inner_size->height, 600);
+    ASSERT_TRUE(window.position);
+    EXPECT_EQ(window.position->x, -32000);
+    EXPECT_EQ(window.position->y, -32000);
+    EXPECT_EQ(window.decorations, platform::Decorations::Hidden);
+    EXPECT_EQ(window.taskbar, platform::TaskbarEntry::Hidden);
+    EXPECT_EQ(window.focus, platform::FocusOnCreate::Decline);
+    EXPECT_EQ(window.invoke_channel, platform::InvokeChannel::Disabled);
+    EXPECT_FALSE(window.user_agent);
+    EXPECT_TRUE(window.init_scripts.empty());
+    EXPECT_FALSE(window.on_navigation);
+    EXPECT_EQ(print_jobs().take(job), "<p>إيصال</p>");
+}
+
+// The page-load hook prints once per finished load, on the printer named exactly as given, and
+// the window closes when the engine is done.
+TEST(PrintSilent, PrintsOnEachFinishedLoadAndClosesWhenDone) {
+    for (const std::string printer : {"receipt", "", "  receipt ", "طابعة الكاشير"}) {
+        SCOPED_TRACE("printer \"" + printer + "\"");
+        FakeApp app;
+        (void)call(print_silent, &app, json{{"html", "x"}, {"printer", printer}});
+        ASSERT_EQ(app.windows.size(), 1u);
+        const auto& window = app.windows[0];
+        window.on_page_load(app, window.label, platform::PageLoadStage::Started, window.url);
+        app.run_posted();
+        EXPECT_TRUE(app.silent_prints.empty());
+
+        window.on_page_load(app, window.label, platform::PageLoadStage::Finished, window.url);
+        EXPECT_TRUE(app.silent_prints.empty()) << "printing waits for the event loop";
+        app.run_posted();
+        ASSERT_EQ(app.silent_prints.size(), 1u);
+        const auto& print = app.silent_prints[0];
+        EXPECT_EQ(print.label, window.label);
+        EXPECT_EQ(print.settings.printer, printer);
+        EXPECT_EQ(print.settings.header_and_footer, platform::HeaderAndFooter::Omitted);
+        EXPECT_EQ(print.settings.backgrounds, platform::Backgrounds::Printed);
+        EXPECT_EQ(print.settings.margin_top, 0);
+        EXPECT_EQ(print.settings.margin_bottom, 0);
+        EXPECT_EQ(print.settings.margin_left, 0);
+        EXPECT_EQ(print.settings.margin_right, 0);
+        EXPECT_TRUE(app.closed.empty()) << "the window stays until the print is done";
+
+        print.on_finished();
+        EXPECT_EQ(app.closed, std::vector<std::string>{window.label});
+
+        // A reload before the window went away prints again.
+        window.on_page_load(app, window.label, platform::PageLoadStage::Finished, window.url);
+        app.run_posted();
+        EXPECT_EQ(app.silent_prints.size(), 2u);
+    }
+}
+
+TEST(PrintSilent, APrintThatCannotStartClosesTheWindowAtOnce) {
+    FakeApp app;
+    app.print_error = "no such printer";
+    (void)call(print_silent, &app, json{{"html", "x"}, {"printer", "nope"}});
+    ASSERT_EQ(app.windows.size(), 1u);
+    const auto& window = app.windows[0];
+    window.on_page_load(app, window.label, platform::PageLoadStage::Finished, window.url);
+    app.run_posted();
+    EXPECT_EQ(app.silent_prints.size(), 1u);
+    EXPECT_EQ(app.closed, std::vector<std::string>{window.label});
+}
+
+// A name with a NUL inside would reach the engine cut short, naming another printer.
+TEST(PrintSilent, ANameWithANulPrintsNothing) {
+    FakeApp app;
+    (void)call(print_silent, &app, json{{"html", "x"}, {"printer", std::string("receipt\0x", 9)}});
+    ASSERT_EQ(app.windows.size(), 1u);
+    const auto& window = app.windows[0];
+    window.on_page_load(app, window.label, platform::PageLoadStage::Finished, window.url);
+    app.run_posted();
+    EXPECT_TRUE(app.silent_prints.empty());
+    EXPECT_EQ(app.closed, std::vector<std::string>{window.label});
+}
+
+TEST(PrintCommands, ConsecutiveCallsTakeConsecutiveNumbers) {
+    FakeApp app;
+    (void)call(print_silent, &app, json{{"html", "a"}, {"printer", ""}});
+    (void)call(print_silent, &app, json{{"html", "b"}, {"printer", ""}});
+    (void)call(print_html, &app, json{{"html", "c"}, {"name", ""}});
+    ASSERT_EQ(app.windows.size(), 3u);
+    const std::uint64_t first = job_of(app.windows[0].label);
+    EXPECT_EQ(app.windows[1].label, "sprint-" + std::to_string(first + 1));
+    EXPECT_EQ(app.windows[2].label, "print-" + std::to_string(first + 2));
+    EXPECT_EQ(print_jobs().take(first), "a");
+    EXPECT_EQ(print_jobs().take(first + 1), "b");
+    EXPECT_EQ(print_jobs().take(first + 2), "c");
+}
+
+// A window that cannot be built rejects with the shell's text; its job stays stored.
+TEST(PrintCommands, ABuildFailureRejectsAndKeepsTheJob) {
+    const struct {
+        void (*command)(platform::CommandRequest);
+        const char* second_key;
+    } commands[] = {{print_html, "name"}, {print_silent, "printer"}};
+    for (const auto& c : commands) {
+        FakeApp app;
+        app.build_error = "window with label already exists";
+        const auto answers =
+            call(c.command, &app, json{{"html", "<p>kept</p>"}, {c.second_key, ""}});
+        ASSERT_EQ(answers, std::vector{Answer::reject("window with label already exists")});
+        // The number taken for the failed window named the stored job.
+        FakeApp next;
+        (void)call(c.command, &next, json{{"html", "y"}, {c.second_key, ""}});
+        ASSERT_EQ(next.windows.size(), 1u);
+        const std::uint64_t failed_job = job_of(next.windows[0].label) - 1;
+        EXPECT_EQ(print_jobs().take(failed_job), "<p>kept</p>");
+    }
+}
+
+TEST(PrintCommands, ArgumentErrorsRejectBeforeAnythingHappens) {
+    const struct {
+        void (*command)(platform::CommandRequest);
+        const char* name;
+        json args;
+        const char* rejected_key;
+    } cases[] = {
+        {print_html, "print_html", json{{"html", 1}}, "html"},
+        {print_html, "print_html", json{{"name", "x"}}, "html"},
+        {print_html, "print_html", json{{"html", "x"}, {"name", nullptr}}, "name"},
+        {print_silent, "print_silent", json{{"printer", "x"}}, "html"},
+        {print_silent, "print_silent", json{{"html", "x"}}, "printer"},
+        {print_silent, "print_silent", json{{"html", "x"}, {"printer", false}}, "printer"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.dump());
+        FakeApp app;
+        const auto answers = call(c.command, &app, c.args, c.name);
+        ASSERT_EQ(answers.size(), 1u);
+        EXPECT_FALSE(answers[0].resolved);
+        EXPECT_TRUE(answers[0].value.get<std::string>().starts_with(
+            std::string("invalid args `") + c.rejected_key + "` for command `" + c.name + "`"))
+            << answers[0].value;
+        EXPECT_TRUE(app.windows.empty());
+    }
+}
+
+// Once the store is poisoned, both commands reject and open nothing, and the scheme serves empty
+// pages. The poisoned flag is process-wide and permanent, so this runs in a child process.
+TEST(PrintCommandsDeathTest, APoisonedStoreRejectsEveryPrint) {
+    EXPECT_EXIT(
+        {
+            const bool stored = insert_print_job(7, "<p>before</p>").ok();
+            (void)print_jobs().with_jobs([](PrintJobStore::Jobs&) -> bool {
+                throw std::runtime_error("a task failed inside");
+            });
+            FakeApp app;
+            const auto poisoned =
+                std::vector{Answer::reject("poisoned lock: another task failed inside")};
+            const bool html_rejected =
+                call(print_html, &app, json{{"html", "x"}, {"name", ""}}) == poisoned;
+            const bool silent_rejected =
+                call(print_silent, &app, json{{"html", "x"}, {"printer", ""}}) == poisoned;
+            std::string body = "unset";
+            serve_print_job(
+                app, platform::SchemeRequest{"GET", "dprint://localhost/7", {}, {}, ""},
+                platform::SchemeResponder([&](platform::SchemeResponse r) { body = r.body; }));
+            std::exit(stored && html_rejected && silent_rejected && app.windows.empty() &&
+                              body.empty()
+                          ? 0
+                          : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+}  // namespace pennon::print
