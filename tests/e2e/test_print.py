@@ -1,0 +1,276 @@
+"""Printing and the cash drawer, end to end: pages of the product site call the print commands,
+the shell prints through the real engine into the harness's private CUPS, and the capture queues
+show what a printer would have received."""
+
+import json
+import re
+import subprocess
+import time
+import unicodedata
+import unittest
+
+import pennon_e2e as e2e
+
+# A receipt as the shop prints it, Arabic and Latin text, on a black page taller than a sheet:
+# the first sheet is black to its edges exactly when backgrounds print and the margins are zero.
+RECEIPT = """<!doctype html>
+<html><head><meta charset="utf-8"><style>
+  html, body { margin: 0; background: #000; color: #fff; font-family: "DejaVu Sans", sans-serif; }
+  body { padding: 40px; }
+  h1 { font-size: 28px; }
+  .tail { height: 1500px; }
+</style></head>
+<body dir="rtl"><h1>إيصال رقم 42</h1><p>شكرا لزيارتكم</p><p dir="ltr">Total 7.50 JOD</p>
+<div class="tail"></div></body></html>
+"""
+RECEIPT_WORDS = ("إيصال", "رقم", "شكرا", "لزيارتكم", "Total 7.50 JOD")
+
+DRAWER_KICK = bytes([0x1B, 0x70, 0x00, 0x19, 0xFA])
+PRINT_TITLE = "طباعة"
+
+# The page side of every test page: call(step, member, ...args) calls a member of the page
+# bridge, window.Pennon, and reports its answer to the test site as {step, ok, value | error}.
+PAGE_SCRIPT = r"""
+<script>
+async function call(step, member, ...args) {
+  try {
+    const value = await window.Pennon[member](...args);
+    await e2e.report({ step, ok: true, value: value === undefined ? null : value });
+  } catch (error) {
+    const text = typeof error === "string" ? error : String(error && error.message || error);
+    await e2e.report({ step, ok: false, error: text });
+  }
+}
+</script>
+"""
+
+
+def js(text):
+    """A JavaScript string literal of text that is safe inside an inline script."""
+    return json.dumps(text).replace("</", "<\\/")
+
+
+def normalized_pdf_text(path):
+    """pdftotext's text with Arabic presentation forms folded and direction marks removed."""
+    text = unicodedata.normalize("NFKC", e2e.cups.pdf_text(path))
+    text = re.sub("[\u200e\u200f\u202a-\u202e\u2066-\u2069]", "", text)
+    return re.sub(r"\s+", " ", text)
+
+
+def page_pixels(path, dpi=30):
+    """The first page of a PDF as (width, height, pixel(x, y) -> (r, g, b))."""
+    data = subprocess.run(["pdftoppm", "-r", str(dpi), "-f", "1", "-l", "1", str(path)],
+                          capture_output=True, check=True).stdout
+    magic, size, depth, pixels = data.split(b"\n", 3)
+    assert magic == b"P6" and depth == b"255", "pdftoppm did not give a binary PPM"
+    width, height = map(int, size.split())
+
+    def pixel(x, y):
+        offset = (y * width + x) * 3
+        return tuple(pixels[offset:offset + 3])
+
+    return width, height, pixel
+
+
+class PrintTestCase(e2e.ShellTestCase):
+    def tearDown(self):
+        e2e.cups.remove_all()
+
+    def open_page(self, name, script):
+        """Writes a page of the product site that runs script (after PAGE_SCRIPT) once loaded,
+        starts the shell on it, and returns the shell and the report mark taken before."""
+        e2e.site.page(f"/print/{name}.html", f"{PAGE_SCRIPT}<script>\n{script}\n</script>")
+        mark = e2e.site.reports.mark()
+        shell = self.start_shell(env={"PENNON_URL": e2e.site.url(f"/print/{name}.html")})
+        return shell, mark
+
+    def answer(self, step, since, timeout=e2e.DEFAULT_TIMEOUT):
+        record = e2e.site.wait_for_report(
+            lambda body: isinstance(body, dict) and body.get("step") == step, since, timeout)
+        return record["body"]
+
+    def assertResolved(self, answer, value):
+        self.assertTrue(answer["ok"], f"rejected: {answer.get('error')!r}")
+        self.assertEqual(answer["value"], value)
+
+    def assertRejected(self, answer, text):
+        self.assertFalse(answer["ok"], f"resolved with {answer.get('value')!r}")
+        if isinstance(text, re.Pattern):
+            self.assertRegex(answer["error"], text)
+        else:
+            self.assertEqual(answer["error"], text)
+
+    def all_captured(self, *queues):
+        return [job for queue in queues for job in e2e.cups.jobs(queue)]
+
+    @staticmethod
+    def windows_titled(shell, title):
+        """The shell's visible windows whose title is exactly title (compared here: xdotool's
+        name search does not match Arabic patterns reliably)."""
+        found = []
+        for window in shell.windows():
+            try:
+                if e2e.x.title(window) == title:
+                    found.append(window)
+            except RuntimeError:  # gone meanwhile
+                pass
+        return found
+
+    def wait_for_no_print_window(self, shell, timeout=e2e.DEFAULT_TIMEOUT):
+        e2e.wait_until(lambda: not self.windows_titled(shell, PRINT_TITLE), timeout,
+                       what="the silent print window to close")
+
+
+class TestPrinterList(PrintTestCase):
+    def test_lists_every_queue_in_cups_order_and_nothing_without_queues(self):
+        script = 'call("first", "printers");'
+        shell, mark = self.open_page("printers-none", script)
+        self.assertResolved(self.answer("first", mark), [])
+        shell.stop()
+
+        for name in ("receipt", "drawer-queue", "طابعة-الكاشير"):
+            e2e.cups.add_queue(name)
+        shell, mark = self.open_page("printers-three", script)
+        answer = self.answer("first", mark)
+        # CUPS's own order, as its clients list destinations.
+        self.assertResolved(answer, e2e.cups.queues())
+        self.assertCountEqual(answer["value"], ["receipt", "drawer-queue", "طابعة-الكاشير"])
+
+
+class TestSilentPrint(PrintTestCase):
+    def test_prints_the_receipt_on_the_named_queue_with_zero_margins_and_backgrounds(self):
+        e2e.cups.add_queue("receipt")
+        e2e.cups.add_queue("other")
+        e2e.cups.set_default("other")
+        shell, mark = self.open_page(
+            "silent-named", f'call("print", "printSilent", {js(RECEIPT)}, "receipt");')
+        self.assertResolved(self.answer("print", mark), "silent")
+        [job] = e2e.cups.wait_for_jobs("receipt")
+        self.assertTrue(job.read_bytes().startswith(b"%PDF-"))
+        text = normalized_pdf_text(job)
+        for word in RECEIPT_WORDS:
+            self.assertIn(word, text)
+        width, height, pixel = page_pixels(job)
+        # The first sheet is black up to every edge: backgrounds printed, no margins.
+        for x, y in ((1, 1), (width - 2, 1), (1, height - 2), (width - 2, height - 2)):
+            self.assertLess(max(pixel(x, y)), 40, f"pixel ({x}, {y}) of {width}x{height}")
+        self.wait_for_no_print_window(shell)
+        self.assertEqual(e2e.cups.jobs("other"), [])
+
+    def test_an_empty_printer_name_prints_on_the_default_queue(self):
+        e2e.cups.add_queue("receipt")
+        e2e.cups.add_queue("kitchen")
+        e2e.cups.set_default("kitchen")
+        shell, mark = self.open_page(
+            "silent-default", f'call("print", "printSilent", {js(RECEIPT)}, "");')
+        self.assertResolved(self.answer("print", mark), "silent")
+        [job] = e2e.cups.wait_for_jobs("kitchen")
+        self.assertIn("Total 7.50 JOD", normalized_pdf_text(job))
+        self.wait_for_no_print_window(shell)
+        self.assertEqual(e2e.cups.jobs("receipt"), [])
+
+    def test_an_unknown_printer_still_answers_silent_prints_nothing_and_leaves_no_window(self):
+        e2e.cups.add_queue("receipt")
+        e2e.cups.set_default("receipt")
+        shell, mark = self.open_page(
+            "silent-unknown",
+            f'call("nope", "printSilent", {js(RECEIPT)}, "nope");'
+            f'call("spaces", "printSilent", {js(RECEIPT)}, " receipt ");')
+        self.assertResolved(self.answer("nope", mark), "silent")
+        self.assertResolved(self.answer("spaces", mark), "silent")
+        self.wait_for_no_print_window(shell)
+        time.sleep(2)  # room for a job that should not come
+        self.assertEqual(e2e.cups.jobs("receipt"), [])
+        self.assertEqual(e2e.cups.pending_jobs(), [])
+        self.assertTrue(shell.running())
+        self.assertTrue(shell.windows())  # the main window is still there
+
+
+class TestDrawer(PrintTestCase):
+    def test_sends_exactly_the_pulse_to_the_named_queue(self):
+        e2e.cups.add_queue("drawer-queue")
+        e2e.cups.add_queue("receipt")
+        _, mark = self.open_page("drawer", 'call("kick", "drawer", "drawer-queue");')
+        self.assertResolved(self.answer("kick", mark), None)
+        [job] = e2e.cups.wait_for_jobs("drawer-queue")
+        self.assertEqual(job.read_bytes(), DRAWER_KICK)
+        self.assertEqual(e2e.cups.jobs("receipt"), [])
+
+    def test_refusals_send_nothing(self):
+        e2e.cups.add_queue("drawer-queue")
+        e2e.cups.add_queue("closed-queue", accepting=False)
+        _, mark = self.open_page("drawer-refused", """
+          (async () => {
+            await call("blank", "drawer", "  ");
+            await call("empty", "drawer", "");
+            await call("nope", "drawer", "nope");
+            await call("untrimmed", "drawer", " drawer-queue ");
+            await call("nul", "drawer", "drawer-queue\\u0000x");
+            await call("closed", "drawer", "closed-queue");
+          })();""")
+        self.assertRejected(self.answer("blank", mark), "اختار الطابعة")
+        self.assertRejected(self.answer("empty", mark), "اختار الطابعة")
+        # The spooler's own message and its status code.
+        spooler_error = re.compile(r"^\S.* \(0x[0-9A-F]{8}\)$")
+        nope = self.answer("nope", mark)
+        self.assertRejected(nope, spooler_error)
+        self.assertRejected(self.answer("untrimmed", mark), nope["error"])
+        self.assertRejected(self.answer("nul", mark), spooler_error)
+        self.assertRejected(self.answer("closed", mark), "ما قدرنا نبعت للطابعة")
+        time.sleep(1)
+        self.assertEqual(self.all_captured("drawer-queue", "closed-queue"), [])
+        self.assertEqual(e2e.cups.pending_jobs(), [])
+
+
+class TestPrintDialog(PrintTestCase):
+    def test_opens_a_window_titled_printing_with_the_dialog_that_escape_closes(self):
+        e2e.cups.add_queue("receipt")
+        # The print page fetches its own URL once more: a taken job serves an empty page.
+        html = RECEIPT.replace("</body>", """<script>
+          fetch(location.href).then(r => r.text()).then(text =>
+            fetch("https://www.%s/report", { method: "POST", mode: "no-cors",
+              body: JSON.stringify({ step: "second-load", url: location.href, length: text.length,
+                internals: typeof window.__PENNON_INTERNALS__, bridge: typeof window.Pennon }) }));
+          </script></body>""" % e2e.DOMAIN)
+        shell, mark = self.open_page(
+            "dialog", f'call("print", "printHtml", {js(html)}, "  ");')
+        self.assertResolved(self.answer("print", mark), None)
+        window = e2e.wait_until(lambda: self.windows_titled(shell, PRINT_TITLE),
+                                what="the print window")[0]
+        geometry = e2e.x.info(window)
+        self.assertEqual((geometry["width"], geometry["height"]), (520, 760))
+        dialog = e2e.wait_until(lambda: self.dialog_windows(shell, window), what="the print dialog")[0]
+        time.sleep(1)  # let the page paint behind the dialog
+        e2e.screenshot("print-dialog")
+
+        record = e2e.site.wait_for_report(
+            lambda body: isinstance(body, dict) and body.get("step") == "second-load", mark)
+        second = record["body"]
+        self.assertRegex(second["url"], r"^dprint://localhost/\d+$")
+        self.assertEqual(second["length"], 0)
+        # A print window's page gets no page commands and the engine's own user agent.
+        self.assertEqual((second["internals"], second["bridge"]), ("undefined", "undefined"))
+        self.assertNotIn("PennonDesk", record["user_agent"])
+
+        e2e.x.key("Escape", window=dialog)
+        e2e.x.gone(dialog)
+        e2e.screenshot("print-dialog-closed")
+        self.assertTrue(e2e.x.viewable(window))
+        self.assertEqual(e2e.x.title(window), PRINT_TITLE)
+        self.assertEqual(e2e.cups.jobs("receipt"), [])
+
+    def test_a_title_is_kept_as_given(self):
+        shell, mark = self.open_page(
+            "dialog-title", 'call("print", "printHtml", "<p>x</p>", " فاتورة 12 ");')
+        self.assertResolved(self.answer("print", mark), None)
+        e2e.wait_until(lambda: self.windows_titled(shell, " فاتورة 12 "), what="the print window")
+
+    @staticmethod
+    def dialog_windows(shell, print_window):
+        """The shell's visible windows other than main and the print window."""
+        main = PrintTestCase.windows_titled(shell, "Quillary")
+        return [w for w in shell.windows() if w != print_window and w not in main]
+
+
+if __name__ == "__main__":
+    unittest.main()
