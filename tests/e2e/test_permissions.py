@@ -67,6 +67,24 @@ function settled(promise) {
 """ % json.dumps(ENDPOINT)
 
 
+# A page that sets a trap for the key on Object.prototype before calling: the call must still be
+# answered and the trap must never see the key.
+TRAP_PAGE = """
+<script>
+const caught = [];
+Object.defineProperty(Object.prototype, "Pennon-Invoke-Key", {
+  set(value) { caught.push(String(value)); }, get() { return undefined; }, configurable: true,
+});
+(async () => {
+  let version;
+  try { version = await window.__PENNON_INTERNALS__.invoke("plugin:app|version", {}); }
+  catch (error) { version = "rejected: " + String(error); }
+  await e2e.report({ page: "trap", version, caught });
+})();
+</script>
+"""
+
+
 def identifier():
     return ".".join(reversed(e2e.DOMAIN.split("."))) + ".desktop"
 
@@ -75,6 +93,7 @@ class PermissionTest(e2e.ShellTestCase):
     def setUp(self):
         e2e.site.page("/perm/calls.html", CALLS_PAGE)
         e2e.site.page("/perm/raw.html", RAW_PAGE)
+        e2e.site.page("/perm/trap.html", TRAP_PAGE)
 
     def run_page(self, url, page):
         mark = e2e.site.reports.mark()
@@ -144,3 +163,8 @@ class PermissionTest(e2e.ShellTestCase):
         self.assertEqual(body["noCors"]["settled"], True)
         time.sleep(0.5)
         self.assertEqual(KEY_LINE.findall(shell.stderr), ["wrong-key-0123456789"])
+
+    def test_a_setter_on_the_object_prototype_never_sees_the_key(self):
+        _, record = self.run_page(e2e.site.url("/perm/trap.html"), "trap")
+        self.assertEqual(record["body"]["version"], "1.1.0")
+        self.assertEqual(record["body"]["caught"], [])

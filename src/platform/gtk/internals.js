@@ -26,8 +26,9 @@
             body = stringify(args === undefined ? {} : args);
             contentType = 'application/json';
         }
-        const headers = { 'Content-Type': contentType };
-        headers[keyHeader] = key;
+        // Defined in the literal, not assigned: an assignment would run any setter of that name
+        // that the page put on Object.prototype.
+        const headers = { 'Content-Type': contentType, [keyHeader]: key };
         return fetch(endpoint + encode(String(command)), { method: 'POST', body, headers })
             .then((response) => response.text().then((text) => {
                 if (response.status === 200) return text === '' ? null : parse(text);
