@@ -8,16 +8,14 @@
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/posix/unique_fd.h"
@@ -35,23 +33,25 @@ struct Received {
     std::string cwd;
 };
 
-// Runs the default main context on a thread of its own, as the UI thread would.
-class MainContextThread {
-  public:
-    MainContextThread()
-        : thread_([this] {
-              while (!stop_) g_main_context_iteration(nullptr, TRUE);
-          }) {}
-    ~MainContextThread() {
-        stop_ = true;
-        g_main_context_wakeup(nullptr);
-        thread_.join();
+// Forks a second launch and serves it from this thread's main context, as the UI thread would,
+// until it ends; gives its wait status. No other thread runs at the fork, so the child's leak check
+// sees nothing that only another thread's stack holds.
+int second_launch_served_here() {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        (void)claim_single_instance(identifier, [](std::vector<std::string>, std::string) {});
+        ::_exit(99);  // not reached: a second launch ends inside the claim
     }
-
-  private:
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
-};
+    std::optional<int> status;
+    g_child_watch_add(
+        child,
+        [](GPid, gint wait_status, gpointer out) {
+            *static_cast<std::optional<int>*>(out) = wait_status;
+        },
+        &status);
+    while (!status) g_main_context_iteration(nullptr, TRUE);
+    return *status;
+}
 
 bool can_connect(const fs::path& path) {
     UniqueFd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
@@ -107,33 +107,27 @@ class SingleInstance : public ::testing::Test {
     std::unique_ptr<SingleInstanceGuard> claim_first() {
         auto guard = claim_single_instance(
             identifier, [this](std::vector<std::string> args, std::string cwd) {
-                std::lock_guard lock(mutex_);
                 received_.push_back({std::move(args), std::move(cwd)});
             });
         EXPECT_TRUE(guard.ok());
         return guard.ok() ? std::move(guard).value() : nullptr;
     }
 
-    std::vector<Received> received() {
-        std::lock_guard lock(mutex_);
-        return received_;
-    }
+    std::vector<Received> received() { return received_; }
 
     fs::path runtime_;
     std::optional<std::string> saved_runtime_;
-    std::mutex mutex_;
     std::vector<Received> received_;
 };
 
 TEST_F(SingleInstance, SecondLaunchHandsOverItsDirectoryAndArgumentsAndExitsWithZero) {
     auto guard = claim_first();
     ASSERT_TRUE(guard);
-    MainContextThread ui;
 
     const auto started = std::chrono::steady_clock::now();
-    EXPECT_EXIT(
-        { (void)claim_single_instance(identifier, [](std::vector<std::string>, std::string) {}); },
-        ::testing::ExitedWithCode(0), "");
+    const int status = second_launch_served_here();
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
     const auto took = std::chrono::steady_clock::now() - started;
 
     const auto messages = received();
