@@ -31,6 +31,12 @@ enum class FocusOnCreate { Take, Decline };
 // Application windows carry the window shell's page-side internals object (PAGE_INVOKE); print
 // windows do not.
 enum class InvokeChannel { Enabled, Disabled };
+// Application windows each run their page in a web process of their own; print windows all share
+// one process, apart from the application windows' processes.
+enum class WebProcess { Own, SharedWithPrintWindows };
+// An offscreen window lays out and paints its page at its size, but is never put on any screen:
+// no window manager, taskbar or screen ever shows it.
+enum class Visibility { OnScreen, Offscreen };
 
 struct LogicalSize {
     double width = 0;
@@ -65,6 +71,8 @@ struct WindowBuilder {
     TaskbarEntry taskbar = TaskbarEntry::Shown;
     FocusOnCreate focus = FocusOnCreate::Take;
     InvokeChannel invoke_channel = InvokeChannel::Disabled;
+    WebProcess web_process = WebProcess::Own;
+    Visibility visibility = Visibility::OnScreen;  // an offscreen window ignores the placement above
 };
 
 // A request on a private URL scheme and the one answer it gets.

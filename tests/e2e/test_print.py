@@ -5,6 +5,7 @@ show what a printer would have received."""
 import json
 import re
 import subprocess
+import threading
 import time
 import unicodedata
 import unittest
@@ -184,6 +185,79 @@ class TestSilentPrint(PrintTestCase):
         self.assertEqual(e2e.cups.pending_jobs(), [])
         self.assertTrue(shell.running())
         self.assertTrue(shell.windows())  # the main window is still there
+
+
+class ScreenWatch:
+    """Samples the screen's windows in a thread until stopped: every X window titled "طباعة" that
+    exists at a sample (from xwininfo's whole tree, mapped or not), whether it was viewable then,
+    and every viewable window of the shell other than the main window."""
+
+    def __init__(self, shell, main_window):
+        self.shell, self.main_window = shell, main_window
+        self.samples = 0
+        self.print_windows = set()
+        self.viewable = []
+        self._stop = threading.Event()
+        self._thread = threading.Thread(target=self._run, daemon=True)
+        self._thread.start()
+
+    def _run(self):
+        tree = re.compile(r"^\s*(0x[0-9a-f]+) \"(.*?)\"[:\s]", re.MULTILINE)
+        while not self._stop.is_set():
+            text = subprocess.run(["xwininfo", "-root", "-tree"], capture_output=True,
+                                  text=True).stdout
+            for window, title in tree.findall(text):
+                if title == PRINT_TITLE:
+                    self.print_windows.add(window)
+                    if e2e.x.viewable(int(window, 16)):
+                        self.viewable.append((window, title))
+            for window in self.shell.windows():
+                if window != self.main_window:
+                    self.viewable.append((hex(window), "a window of the shell"))
+            self.samples += 1
+
+    def stop(self):
+        self._stop.set()
+        self._thread.join(30)
+
+
+class TestSilentPrintIsNeverSeen(PrintTestCase):
+    RECEIPTS = 8
+
+    def test_no_print_window_is_ever_viewable_without_and_with_a_window_manager(self):
+        e2e.cups.add_queue("unseen")
+        calls = "".join(f'await call("print-{i}", "printSilent", {js(RECEIPT)}, "unseen");'
+                        f"await new Promise(r => setTimeout(r, 150));"
+                        for i in range(self.RECEIPTS))
+        # The page starts printing once the test has started watching the screen.
+        e2e.site.page("/print/unseen.html", PAGE_SCRIPT + """<script>
+          (async () => {
+            while (!(await fetch("/print/unseen-go.json", { cache: "no-store" })).ok)
+              await new Promise(r => setTimeout(r, 20));
+            %s
+          })();
+          </script>""" % calls)
+        for window_manager in (False, True):
+            with self.subTest(window_manager=window_manager):
+                if window_manager:
+                    e2e.x.start_window_manager()
+                mark = e2e.site.reports.mark()
+                shell = self.start_shell(env={"PENNON_URL": e2e.site.url("/print/unseen.html")})
+                main = shell.wait_for_window("Quillary")
+                e2e.wait_until(lambda: e2e.x.viewable(main), what="the main window")
+                watch = ScreenWatch(shell, main)
+                before = len(e2e.cups.jobs("unseen"))
+                e2e.site.put("/print/unseen-go.json", "{}")
+                for i in range(self.RECEIPTS):
+                    self.assertResolved(self.answer(f"print-{i}", mark), "silent")
+                e2e.cups.wait_for_jobs("unseen", before + self.RECEIPTS)
+                time.sleep(0.5)
+                watch.stop()
+                shell.stop()
+                (e2e.site.overlay / "print/unseen-go.json").unlink()
+                self.assertGreater(watch.samples, 10)
+                self.assertEqual(watch.viewable, [])
+                self.assertEqual(watch.print_windows, set(), "a print window reached the X server")
 
 
 class TestDrawer(PrintTestCase):
