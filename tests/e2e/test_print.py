@@ -3,7 +3,9 @@ the shell prints through the real engine into the harness's private CUPS, and th
 show what a printer would have received."""
 
 import json
+import os
 import re
+import signal
 import subprocess
 import threading
 import time
@@ -258,6 +260,70 @@ class TestSilentPrintIsNeverSeen(PrintTestCase):
                 self.assertGreater(watch.samples, 10)
                 self.assertEqual(watch.viewable, [])
                 self.assertEqual(watch.print_windows, set(), "a print window reached the X server")
+
+
+def web_processes(shell):
+    """The shell's web processes (WebKitWebProcess descendants), as a set of process ids."""
+    found, pending = set(), [shell.wait_for_pid()]
+    while pending:
+        pid = pending.pop()
+        try:
+            with open(f"/proc/{pid}/task/{pid}/children") as children:
+                children = [int(child) for child in children.read().split()]
+        except OSError:
+            children = []
+        for child in children:
+            try:
+                with open(f"/proc/{child}/cmdline", "rb") as cmdline:
+                    if b"WebKitWebProcess" in cmdline.read():
+                        found.add(child)
+            except OSError:
+                pass
+            pending.append(child)
+    return found
+
+
+class TestPrintProcess(PrintTestCase):
+    def test_prints_share_one_process_apart_from_the_page_and_survive_its_death(self):
+        e2e.cups.add_queue("shared")
+        e2e.site.page("/print/shared.html", PAGE_SCRIPT + """<script>
+          let made = 0;
+          (async () => {
+            for (;;) {
+              const go = await fetch(`/print/shared-${made}.json`, { cache: "no-store" });
+              if (!go.ok) { await new Promise(r => setTimeout(r, 20)); continue; }
+              const { count, html } = await go.json();
+              for (let i = 0; i < count; ++i) await call(`print-${made}-${i}`, "printSilent", html, "shared");
+              ++made;
+            }
+          })();
+          </script>""")
+        shell = self.start_shell(env={"PENNON_URL": e2e.site.url("/print/shared.html")})
+        shell.wait_for_window("Quillary")
+        page_processes = e2e.wait_until(lambda: web_processes(shell), what="the page's process")
+        landed = 0
+
+        def print_batch(batch, count):
+            nonlocal landed
+            e2e.site.put(f"/print/shared-{batch}.json", json.dumps({"count": count, "html": RECEIPT}))
+            landed += count
+            e2e.cups.wait_for_jobs("shared", landed)
+            self.wait_for_no_print_window(shell)
+
+        print_batch(0, 1)
+        first = web_processes(shell)
+        print_processes = first - page_processes
+        self.assertEqual(len(print_processes), 1, f"page {page_processes}, after a print {first}")
+        print_batch(1, 5)
+        self.assertEqual(web_processes(shell), first, "a later receipt started a process")
+
+        # The print process is killed; the next receipts still print.
+        [print_process] = print_processes
+        os.kill(print_process, signal.SIGKILL)
+        e2e.wait_until(lambda: print_process not in web_processes(shell), what="the process to go")
+        print_batch(2, 2)
+        self.assertTrue(shell.running())
+        self.assertLessEqual(page_processes, web_processes(shell))
 
 
 class TestDrawer(PrintTestCase):
