@@ -62,8 +62,8 @@ using InvokeRouter = std::function<void(AppHandle& app, InvokeCall call, InvokeR
 // A command's arguments: a JSON value (from pages always an object) or a raw byte body.
 using CommandArgs = std::variant<nlohmann::json, std::vector<std::uint8_t>>;
 
-// The single answer to one page command. Move-only; may be used from any thread; answering a
-// second time does nothing.
+// The single answer to one page command. May be used from any thread; copies share the one
+// answer, and answering a second time (through any copy) does nothing.
 class CommandReply {
 public:
     explicit CommandReply(InvokeResponder respond);

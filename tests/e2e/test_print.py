@@ -6,6 +6,7 @@ import json
 import os
 import re
 import signal
+import socket
 import subprocess
 import threading
 import time
@@ -360,6 +361,71 @@ class TestDrawer(PrintTestCase):
         time.sleep(1)
         self.assertEqual(self.all_captured("drawer-queue", "closed-queue"), [])
         self.assertEqual(e2e.cups.pending_jobs(), [])
+
+
+class TestLocalSocketScheduler(PrintTestCase):
+    def test_the_drawer_and_the_printer_list_reach_a_scheduler_without_a_tcp_port(self):
+        e2e.cups.add_queue("drawer-queue")
+        with e2e.cups.socket_only():
+            with self.assertRaises(ConnectionRefusedError):
+                socket.create_connection(("127.0.0.1", 631), timeout=5).close()
+            _, mark = self.open_page("drawer-socket", """
+              (async () => {
+                await call("printers", "printers");
+                await call("kick", "drawer", "drawer-queue");
+              })();""")
+            self.assertResolved(self.answer("printers", mark), ["drawer-queue"])
+            self.assertResolved(self.answer("kick", mark), None)
+            [job] = e2e.cups.wait_for_jobs("drawer-queue")
+            self.assertEqual(job.read_bytes(), DRAWER_KICK)
+
+
+class TestSlowScheduler(PrintTestCase):
+    """While the scheduler takes its time, the page goes on: its 10 ms timer keeps ticking and its
+    other commands are answered."""
+
+    def test_the_page_goes_on_while_the_scheduler_answers_slowly(self):
+        e2e.cups.add_queue("slow-drawer")
+        shell, mark = self.open_page("slow-scheduler", """
+          let longestTick = 0, longestPing = 0, last = performance.now(), measuring = true;
+          setInterval(() => {
+            const now = performance.now();
+            longestTick = Math.max(longestTick, now - last);
+            last = now;
+          }, 10);
+          const pinging = (async () => {
+            while (measuring) {
+              const sent = performance.now();
+              await window.__PENNON_INTERNALS__.invoke("selftest", { msg: "ping" });
+              longestPing = Math.max(longestPing, performance.now() - sent);
+              await new Promise(r => setTimeout(r, 10));
+            }
+          })();
+          (async () => {
+            while (!(await fetch("/print/slow-go.json", { cache: "no-store" })).ok)
+              await new Promise(r => setTimeout(r, 20));
+            longestTick = longestPing = 0;
+            await Promise.all([call("printers", "printers"), call("kick", "drawer", "slow-drawer")]);
+            measuring = false;
+            await pinging;
+            await e2e.report({ step: "gaps", tick: longestTick, ping: longestPing });
+          })();""")
+        shell.wait_for_window("Quillary")
+        time.sleep(1)  # the page settles
+        with e2e.cups.stopped_scheduler():
+            e2e.site.put("/print/slow-go.json", "{}")
+            time.sleep(1.5)
+        self.assertResolved(self.answer("printers", mark), ["slow-drawer"])
+        self.assertResolved(self.answer("kick", mark), None)
+        gaps = self.answer("gaps", mark)
+        print(f"\nlongest timer gap {gaps['tick']:.0f} ms, longest ping {gaps['ping']:.0f} ms "
+              "while the scheduler was stopped for 1.5 s")
+        self.assertLess(gaps["tick"], 500)
+        self.assertLess(gaps["ping"], 500)
+        self.assertEqual(len(e2e.cups.wait_for_jobs("slow-drawer")), 1)
+        answers = [r["body"]["step"] for r in e2e.site.reports.since(mark)
+                   if isinstance(r.get("body"), dict) and "ok" in r["body"]]
+        self.assertEqual(sorted(answers), ["kick", "printers"], "each call answered once")
 
 
 class TestPrintDialog(PrintTestCase):

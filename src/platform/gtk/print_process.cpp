@@ -16,8 +16,8 @@ WebKitWebView* PrintProcess::anchor() {
     if (anchor_process_ended_) drop_anchor();
     if (!anchor_) {
         // Never put in a window: the anchor only names the process.
-        anchor_ = GRef<WebKitWebView>::adopt(WEBKIT_WEB_VIEW(
-            g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, nullptr))));
+        anchor_ = GRef<WebKitWebView>::adopt(WEBKIT_WEB_VIEW(g_object_ref_sink(
+            g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, nullptr))));
         g_signal_connect(anchor_.get(), "web-process-terminated",
                          G_CALLBACK(on_web_process_terminated), this);
     }
