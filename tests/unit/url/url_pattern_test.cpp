@@ -90,7 +90,9 @@ TEST(UrlPatternCompile, ConstructorStrings) {
              {"https://h.example/a b/../c d",
               nullptr,
               {"https", "*", "*", "h.example", "", "/c%20d", "*", "*"}},
-             {"https://h.example/a^b", nullptr, {"https", "*", "*", "h.example", "", "/a%5Eb", "*", "*"}},
+             {"https://h.example/a^b",
+              nullptr,
+              {"https", "*", "*", "h.example", "", "/a%5Eb", "*", "*"}},
              {"https://B\xC3\xBC"
               "cher.example/",
               nullptr,
