@@ -322,6 +322,9 @@ class TestPrintProcess(PrintTestCase):
         [print_process] = print_processes
         os.kill(print_process, signal.SIGKILL)
         e2e.wait_until(lambda: print_process not in web_processes(shell), what="the process to go")
+        # The shell hears of the death through the engine a moment later; a receipt sent in that
+        # moment goes down with the process.
+        time.sleep(0.5)
         print_batch(2, 2)
         self.assertTrue(shell.running())
         self.assertLessEqual(page_processes, web_processes(shell))
@@ -365,18 +368,18 @@ class TestDrawer(PrintTestCase):
 
 class TestLocalSocketScheduler(PrintTestCase):
     def test_the_drawer_and_the_printer_list_reach_a_scheduler_without_a_tcp_port(self):
-        e2e.cups.add_queue("drawer-queue")
+        e2e.cups.add_queue("socket-drawer")
         with e2e.cups.socket_only():
             with self.assertRaises(ConnectionRefusedError):
                 socket.create_connection(("127.0.0.1", 631), timeout=5).close()
             _, mark = self.open_page("drawer-socket", """
               (async () => {
                 await call("printers", "printers");
-                await call("kick", "drawer", "drawer-queue");
+                await call("kick", "drawer", "socket-drawer");
               })();""")
-            self.assertResolved(self.answer("printers", mark), ["drawer-queue"])
+            self.assertResolved(self.answer("printers", mark), ["socket-drawer"])
             self.assertResolved(self.answer("kick", mark), None)
-            [job] = e2e.cups.wait_for_jobs("drawer-queue")
+            [job] = e2e.cups.wait_for_jobs("socket-drawer")
             self.assertEqual(job.read_bytes(), DRAWER_KICK)
 
 
