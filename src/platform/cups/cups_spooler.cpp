@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/spooler.h"
-#include "platform/text/utf8_lossy.h"
+#include "text/utf8_lossy.h"
 
 namespace pennon::platform {
 namespace {
