@@ -7,6 +7,7 @@
 #include <string_view>
 #include <utility>
 
+#include "base/fatal.h"
 #include "embedded/internals_js.h"
 #include "invoke/invoke_transport.h"
 #include "platform/gtk/ui_thread.h"

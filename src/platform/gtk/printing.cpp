@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "base/fatal.h"
 #include "platform/gtk/gtk_shell.h"
 #include "platform/gtk/ui_thread.h"
 
