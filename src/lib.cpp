@@ -15,7 +15,7 @@
 #include "config/asset_scheme.h"
 #include "dispatch_command.h"
 #include "invoke/invoke_router.h"
-#include "platform/posix/os_error.h"
+#include "platform/os_error.h"
 #include "platform/random.h"
 #include "platform/window_shell.h"
 #include "print/print_job_scheme.h"

@@ -23,7 +23,7 @@
 #include <utility>
 
 #include "base/fatal.h"
-#include "platform/posix/os_error.h"
+#include "platform/os_error.h"
 #include "platform/posix/runtime_folder.h"
 #include "platform/posix/second_launch_message.h"
 #include "platform/posix/unique_fd.h"
