@@ -2,9 +2,9 @@
 
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <utility>
 
+#include "base/diagnostic.h"
 #include "platform/gtk/gtk_shell.h"
 #include "platform/gtk/ui_thread.h"
 #include "platform/window_placement.h"
@@ -14,13 +14,6 @@ namespace {
 
 int to_pixels(double logical) {
     return static_cast<int>(std::lround(logical));
-}
-
-// Diagnostic only: a line that cannot be written is dropped.
-void write_stderr_line(std::string line) {
-    line.push_back('\n');
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    std::fflush(stderr);
 }
 
 bool is_web_url(const std::string& uri) {
