@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "platform/gtk/ui_thread.h"
+#include "base/fatal.h"
 
 namespace pennon::platform::gtk {
 
