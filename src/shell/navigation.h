@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "platform/url/url.h"
 #include "platform/window_shell.h"
 #include "shell/outside_url.h"
+#include "url/url.h"
 
 namespace pennon::shell {
 

@@ -6,7 +6,7 @@
 #include <array>
 #include <string_view>
 
-#include "platform/url/url.h"
+#include "url/url.h"
 
 namespace pennon::shell {
 

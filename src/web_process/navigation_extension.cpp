@@ -1,7 +1,7 @@
 // The web process extension: the engine loads it into each of its web processes, where it sees
 // every request before it is sent. It stops the top frame's navigations to URLs that belong
 // outside the program (server redirects included) before anything leaves the machine; the window
-// then hands the URL to the desktop (see platform/gtk/refused_navigation.h). A frame's own
+// then hands the URL to the desktop (see platform/refused_navigation.h). A frame's own
 // navigations and every subresource pass untouched. Pages have no way to reach this code: it
 // defines nothing in any script world and takes no messages.
 //
@@ -10,13 +10,11 @@
 
 #include <string>
 
-#include "platform/gtk/refused_navigation.h"
-#include "platform/url/url.h"
+#include "platform/refused_navigation.h"
+#include "url/url.h"
 #include "shell/outside_url.h"
 
 namespace {
-
-namespace gtk = pennon::platform::gtk;
 
 // The engine sets the page's URI to the top frame's provisional URL when that frame starts a load
 // and again after each of its server redirects, right before the request for that URL is sent.
@@ -42,7 +40,7 @@ gboolean on_send_request(WebKitWebPage* page, WebKitURIRequest* request,
         // the window's navigation handler leaves it.
         const auto url = pennon::url::Url::parse(target);
         if (!url || !pennon::shell::is_external(*url)) return FALSE;
-        const std::string stand_in = gtk::refused_navigation_url(target);
+        const std::string stand_in = pennon::platform::refused_navigation_url(target);
         webkit_uri_request_set_uri(request, stand_in.c_str());
     } catch (...) {
         // Nothing may leave an engine callback; the request goes on as it was.

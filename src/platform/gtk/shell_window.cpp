@@ -3,8 +3,9 @@
 #include <cmath>
 #include <utility>
 
+#include "base/fatal.h"
 #include "platform/gtk/gtk_shell.h"
-#include "platform/gtk/refused_navigation.h"
+#include "platform/refused_navigation.h"
 #include "platform/gtk/ui_thread.h"
 #include "platform/window_placement.h"
 
