@@ -31,6 +31,9 @@ enum class FocusOnCreate { Take, Decline };
 // Application windows carry the window shell's page-side internals object (PAGE_INVOKE); print
 // windows do not.
 enum class InvokeChannel { Enabled, Disabled };
+// What a window does when the engine's process behind its page ends (a crash, the memory limit):
+// load its page again, or close.
+enum class WebProcessEnd { ReloadPage, CloseWindow };
 // Application windows each run their page in a web process of their own; print windows all share
 // one process, apart from the application windows' processes.
 enum class WebProcess { Own, SharedWithPrintWindows };
@@ -71,6 +74,7 @@ struct WindowBuilder {
     TaskbarEntry taskbar = TaskbarEntry::Shown;
     FocusOnCreate focus = FocusOnCreate::Take;
     InvokeChannel invoke_channel = InvokeChannel::Disabled;
+    WebProcessEnd on_web_process_end = WebProcessEnd::ReloadPage;
     WebProcess web_process = WebProcess::Own;
     Visibility visibility = Visibility::OnScreen;  // an offscreen window ignores the placement above
 };

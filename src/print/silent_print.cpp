@@ -34,6 +34,7 @@ void print_silent(platform::CommandRequest request) {
     window.visibility = platform::Visibility::Offscreen;
     window.invoke_channel = platform::InvokeChannel::Disabled;
     window.web_process = platform::WebProcess::SharedWithPrintWindows;
+    window.on_web_process_end = platform::WebProcessEnd::CloseWindow;
     window.on_page_load = [printer = std::move(*printer)](
                               platform::AppHandle& app, const std::string& label,
                               platform::PageLoadStage stage, const std::string&) {

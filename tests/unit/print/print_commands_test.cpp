@@ -45,6 +45,7 @@ TEST(PrintHtml, OpensAPrintWindowOnTheJobAndAnswersNull) {
     EXPECT_EQ(window.visibility, platform::Visibility::OnScreen);
     EXPECT_EQ(window.web_process, platform::WebProcess::SharedWithPrintWindows);
     EXPECT_EQ(window.invoke_channel, platform::InvokeChannel::Disabled);
+    EXPECT_EQ(window.on_web_process_end, platform::WebProcessEnd::CloseWindow);
     EXPECT_FALSE(window.user_agent);
     EXPECT_TRUE(window.init_scripts.empty());
     EXPECT_FALSE(window.on_navigation);
@@ -103,6 +104,7 @@ TEST(PrintSilent, OpensAnOffscreenWindowInThePrintProcessAndAnswersSilent) {
     EXPECT_EQ(window.visibility, platform::Visibility::Offscreen);
     EXPECT_EQ(window.web_process, platform::WebProcess::SharedWithPrintWindows);
     EXPECT_EQ(window.invoke_channel, platform::InvokeChannel::Disabled);
+    EXPECT_EQ(window.on_web_process_end, platform::WebProcessEnd::CloseWindow);
     EXPECT_FALSE(window.user_agent);
     EXPECT_TRUE(window.init_scripts.empty());
     EXPECT_FALSE(window.on_navigation);
