@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/ui_thread.h"
 #include "platform/gtk/ui_thread.h"
 
 namespace pennon::platform::gtk {
@@ -66,6 +67,7 @@ PendingSchemeRequest::~PendingSchemeRequest() {
 }
 
 void PendingSchemeRequest::finish(SchemeResponse response) {
+    expect_ui_thread();
     if (answered_) return;
     answered_ = true;
 

@@ -1,5 +1,5 @@
-// The UI thread: the thread that built the application and runs the GLib main loop. Work reaches
-// it through the default main context; no exception leaves a GLib callback.
+// The UI thread on GLib: the thread that built the application runs the GLib main loop. Work
+// reaches it through the default main context; no exception leaves a GLib callback.
 #pragma once
 
 #include <exception>
@@ -7,12 +7,9 @@
 #include <string>
 
 #include "base/fatal.h"
+#include "base/ui_thread.h"
 
 namespace pennon::platform::gtk {
-
-// Marks the calling thread as the UI thread.
-void claim_ui_thread();
-bool on_ui_thread();
 
 // Queues `task` on the default main context; safe from any thread. The task always runs later,
 // never inside this call, so a caller on the UI thread is not re-entered.

@@ -22,6 +22,7 @@
 #include <thread>
 #include <utility>
 
+#include "base/ui_thread.h"
 #include "platform/gtk/ui_thread.h"
 #include "platform/posix/os_error.h"
 #include "platform/posix/runtime_folder.h"
@@ -302,6 +303,7 @@ class PosixGuard final : public SingleInstanceGuard {
 
 Result<std::unique_ptr<SingleInstanceGuard>> claim_single_instance(std::string_view identifier,
                                                                    SecondLaunchHandler handler) {
+    expect_ui_thread();
     Result<GuardPaths> paths = guard_paths(identifier);
     if (!paths) return paths.error();
 
