@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/fatal.h"
 #include "base/ui_thread.h"
 #include "platform/gtk/ui_thread.h"
 

@@ -2,6 +2,8 @@
 
 #include <glib.h>
 
+#include "base/fatal.h"
+
 namespace pennon::platform::gtk {
 namespace {
 
