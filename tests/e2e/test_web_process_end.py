@@ -300,17 +300,20 @@ class TestPrintWindows(WebProcessEndCase):
         # Every print page has asked for its image: its web process is up and the print waits.
         e2e.wait_until(lambda: sorted(self.held.seen()) == sorted(held + ["/held-dialog.png"]),
                        what="every print page to ask for its image")
-        self.assertEqual(len(windows_titled(shell, PRINT_TITLE)), 3)
-        self.assertEqual(len(windows_titled(shell, "held dialog")), 1)
+        # The silent print windows may be off-screen or not on the display at all; the dialog's
+        # print window is on screen.
+        [dialog] = e2e.wait_until(lambda: windows_titled(shell, "held dialog"),
+                                  what="the print window of the dialog")
 
         kill(web_processes(shell) - main_processes)
-        e2e.wait_until(lambda: not windows_titled(shell, PRINT_TITLE)
-                       and not windows_titled(shell, "held dialog"),
-                       what="the print windows to close")
-        closed = re.findall(r'^window "(s?print-\d+)": the web process crashed; closing the window$',
-                            shell.stderr, re.MULTILINE)
+        closing = r'^window "(s?print-\d+)": the web process crashed; closing the window$'
+        e2e.wait_until(lambda: len(re.findall(closing, shell.stderr, re.MULTILINE)) >= 4,
+                       what="every print window to end")
+        closed = re.findall(closing, shell.stderr, re.MULTILINE)
         self.assertEqual(sorted(label.split("-")[0] for label in closed),
                          ["print", "sprint", "sprint", "sprint"])
+        e2e.x.gone(dialog)
+        self.assertEqual(windows_titled(shell, PRINT_TITLE), [])
         self.assertEqual(self.ends(shell, "main"), [])
         self.assertTrue(main_processes <= web_processes(shell), "main's web process lives on")
 

@@ -1,7 +1,6 @@
 #include "platform/gtk/print_process.h"
 
-#include "base/fatal.h"
-#include "platform/gtk/ui_thread.h"
+#include "base/ui_thread.h"
 
 namespace pennon::platform::gtk {
 
@@ -12,7 +11,7 @@ PrintProcess::~PrintProcess() {
 }
 
 WebKitWebView* PrintProcess::anchor() {
-    if (!on_ui_thread()) fatal("the print windows' web process is used off the UI thread");
+    expect_ui_thread();
     if (anchor_process_ended_) drop_anchor();
     if (!anchor_) {
         // Never put in a window: the anchor only names the process.
