@@ -1,10 +1,10 @@
 #include "bridge/save_file.h"
 
-#include <cstdio>
 #include <filesystem>
 #include <span>
 #include <utility>
 
+#include "base/diagnostic.h"
 #include "base/fatal.h"
 #include "bridge/async_runtime.h"
 #include "bridge/file_name.h"
@@ -77,8 +77,7 @@ void save_download(platform::AppHandle& app, std::vector<std::uint8_t> bytes,
                    std::string suggested_name) {
     spawn_detached([&app, bytes = std::move(bytes), name = std::move(suggested_name)] {
         const auto saved = save_bytes(bytes, name, dialog_prompt(app));
-        if (!saved) std::fprintf(stderr, "the download could not be saved: %s\n",
-                                 saved.error().text.c_str());
+        if (!saved) write_stderr_line("the download could not be saved: " + saved.error().text);
     });
 }
 

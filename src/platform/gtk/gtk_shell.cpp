@@ -5,13 +5,13 @@
 #include <gtk/gtk.h>
 #include <unistd.h>
 
-#include <cstdio>
 
 #include <atomic>
 #include <nlohmann/json.hpp>
 #include <string_view>
 #include <utility>
 
+#include "base/diagnostic.h"
 #include "base/fatal.h"
 #include "embedded/internals_js.h"
 #include "invoke/invoke_transport.h"
@@ -202,7 +202,7 @@ void GtkShell::on_download_failed(WebKitDownload* download, GError* error, gpoin
     pending->failed = true;
     if (!pending->file.empty()) g_unlink(pending->file.c_str());
     if (!g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER))
-        std::fprintf(stderr, "a download failed: %s\n", error->message);
+        write_stderr_line(std::string("a download failed: ") + error->message);
 }
 
 void GtkShell::on_download_finished(WebKitDownload* download, gpointer data) {
@@ -215,7 +215,7 @@ void GtkShell::on_download_finished(WebKitDownload* download, gpointer data) {
     GCharPtr owned(contents);
     g_unlink(pending->file.c_str());
     if (!read) {
-        std::fprintf(stderr, "a download could not be read back: %s\n", pending->file.c_str());
+        write_stderr_line("a download could not be read back: " + pending->file);
         return;
     }
     run_guarded("the download handler", [&] {
