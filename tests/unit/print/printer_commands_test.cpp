@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "fake_app.h"
+#include "support/recorded_answers.h"
 
 namespace pennon::print {
 namespace {
