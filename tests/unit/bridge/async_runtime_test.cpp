@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "recorded_request.h"
+#include "support/recorded_answers.h"
 
 namespace pennon::bridge {
 namespace {
