@@ -109,7 +109,7 @@ Result<std::vector<CommandGrant>> capability_grants(const CapabilityGrant& capab
     std::vector<CallOrigin> origins;
     if (capability.local_pages == LocalPages::Allowed) origins.emplace_back(LocalOrigin{});
     for (const std::string& text : capability.remote_urls) {
-        auto pattern = url::UrlPattern::compile(text);
+        auto pattern = url::UrlPattern::compile_remote(text);
         if (!pattern) return fail("URL pattern " + text + ": " + pattern.error().text);
         origins.emplace_back(RemoteOrigin{
             text, std::make_shared<const url::UrlPattern>(std::move(pattern).value())});

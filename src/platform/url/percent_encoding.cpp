@@ -31,12 +31,12 @@ constexpr std::array<std::uint8_t, 256> make_table() {
     add(EncodeSet::Query, " \"#<>");
     // "The special-query percent-encode set is the query percent-encode set and U+0027 (')."
     table[static_cast<std::uint8_t>('\'')] |= 1u << static_cast<int>(EncodeSet::SpecialQuery);
-    // "The path percent-encode set is the query percent-encode set and U+003F (?), U+0060 (`),
-    // U+007B ({), and U+007D (})."
-    add(EncodeSet::Path, "?`{}");
+    // "The path percent-encode set is the query percent-encode set and U+003F (?), U+005E (^),
+    // U+0060 (`), U+007B ({), and U+007D (})."
+    add(EncodeSet::Path, "?^`{}");
     // "The userinfo percent-encode set is the path percent-encode set and U+002F (/), U+003A (:),
-    // U+003B (;), U+003D (=), U+0040 (@), U+005B ([) to U+005E (^), inclusive, and U+007C (|)."
-    add(EncodeSet::Userinfo, "/:;=@[\\]^|");
+    // U+003B (;), U+003D (=), U+0040 (@), U+005B ([) to U+005D (]), inclusive, and U+007C (|)."
+    add(EncodeSet::Userinfo, "/:;=@[\\]|");
     return table;
 }
 

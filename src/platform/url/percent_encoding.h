@@ -14,8 +14,8 @@ enum class EncodeSet : std::uint8_t {
     Fragment,      // C0Control and space " < > `
     Query,         // C0Control and space " # < >
     SpecialQuery,  // Query and '
-    Path,          // Query and ? ` { }
-    Userinfo,      // Path and / : ; = @ [ \ ] ^ |
+    Path,          // Query and ? ^ ` { }
+    Userinfo,      // Path and / : ; = @ [ \ ] |
 };
 
 bool in_encode_set(std::uint8_t byte, EncodeSet set);

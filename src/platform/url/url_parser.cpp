@@ -696,8 +696,12 @@ Parser::Outcome Parser::opaque_path() {
     // "1. If c is U+003F (?), then set url's query to the empty string and state to query state.
     //  2. Otherwise, if c is U+0023 (#), then set url's fragment to the empty string and state
     // to fragment state.
-    //  3. Otherwise, if c is not the EOF code point, UTF-8 percent-encode c using the C0 control
+    //  3. Otherwise, if c is U+0020 SPACE: if remaining starts with U+003F (?) or U+0023 (#),
+    // then append "%20" to url's path; otherwise, append U+0020 SPACE to url's path.
+    //  4. Otherwise, if c is not the EOF code point, UTF-8 percent-encode c using the C0 control
     // percent-encode set and append the result to url's path."
+    // The space just before a query or fragment is encoded: unencoded, it would end the path
+    // of a serialisation without them, and parsing that again would trim it away.
     if (eof()) return Outcome::Next;
     if (c() == '?') {
         url_.query.emplace();
@@ -705,6 +709,10 @@ Parser::Outcome Parser::opaque_path() {
     } else if (c() == '#') {
         url_.fragment.emplace();
         state_ = ParserState::Fragment;
+    } else if (c() == ' ') {
+        const bool before_query_or_fragment =
+            remaining().starts_with('?') || remaining().starts_with('#');
+        url_.opaque_path->append(before_query_or_fragment ? "%20" : " ");
     } else {
         append_percent_encoded(*url_.opaque_path, static_cast<std::uint8_t>(c()),
                                EncodeSet::C0Control);

@@ -112,9 +112,12 @@ Result<UrlPattern> UrlPattern::compile(const UrlPatternInit& init) {
     return pattern;
 }
 
-// The URLPattern constructor given a constructor string and an optional base URL.
-Result<UrlPattern> UrlPattern::compile(std::string_view constructor_string,
-                                       std::optional<std::string_view> base_url) {
+namespace {
+
+// The init that the URLPattern constructor compiles for a constructor string and an optional
+// base URL.
+Result<UrlPatternInit> constructor_string_init(std::string_view constructor_string,
+                                               std::optional<std::string_view> base_url) {
     // "1. Let init be the result of running parse a constructor string given input. 2. If
     // baseURL is null and init["protocol"] does not exist, then throw a TypeError. 3. If baseURL
     // is not null, set init["baseURL"] to baseURL."
@@ -122,15 +125,23 @@ Result<UrlPattern> UrlPattern::compile(std::string_view constructor_string,
     if (!init) return init.error();
     if (!base_url && !init->protocol) return fail("a pattern without a scheme needs a base URL");
     if (base_url) init->base_url = std::string(*base_url);
+    return init;
+}
+
+}  // namespace
+
+Result<UrlPattern> UrlPattern::compile(std::string_view constructor_string,
+                                       std::optional<std::string_view> base_url) {
+    Result<UrlPatternInit> init = constructor_string_init(constructor_string, base_url);
+    if (!init) return init.error();
     return compile(*init);
 }
 
 Result<UrlPattern> UrlPattern::compile_remote(std::string_view text) {
     // Parsed as a constructor string without a base URL, so a text without a scheme is an
     // error; a host without a port has already got the empty port.
-    Result<UrlPatternInit> init = parse_constructor_string(text);
+    Result<UrlPatternInit> init = constructor_string_init(text, std::nullopt);
     if (!init) return init.error();
-    if (!init->protocol) return fail("a pattern without a scheme needs a base URL");
     // An absent or empty search or hash, and an absent, empty or "/" pathname, match anything.
     for (std::optional<std::string>* component : {&init->search, &init->hash}) {
         if (!*component || (*component)->empty()) *component = "*";

@@ -278,6 +278,40 @@ TEST(CommandTable, SitePatternsCompileByComponent) {
     }
 }
 
+// A capability's remote patterns compile by the remote-page steps: an absent or "/" pathname
+// and an empty search or hash fit anything, and a text without a scheme is refused.
+TEST(CommandTable, RemotePatternsCompileAsRemotePagePatterns) {
+    struct Case {
+        const char* text;
+        const char* pathname;
+        const char* search;
+        const char* hash;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"https://pennon.example", "*", "*", "*"},
+             {"https://pennon.example/", "*", "*", "*"},
+             {"https://pennon.example/a?#", "/a", "*", "*"},
+             {"https://pennon.example/a?x#y", "/a", "x", "y"},
+         }) {
+        SCOPED_TRACE(c.text);
+        CapabilityGrant capability = application_capability();
+        capability.remote_urls = {c.text};
+        auto resolved = resolve_capability(build_permission_catalogue(), capability);
+        ASSERT_TRUE(resolved.ok()) << resolved.error().text;
+        const auto& remote =
+            std::get<RemoteOrigin>(resolved->allowed_commands.at("drawer")[1].origin);
+        EXPECT_EQ(remote.pattern->pathname(), c.pathname);
+        EXPECT_EQ(remote.pattern->search(), c.search);
+        EXPECT_EQ(remote.pattern->hash(), c.hash);
+    }
+    CapabilityGrant schemeless = application_capability();
+    schemeless.remote_urls = {"pennon.example/*"};
+    auto refused = resolve_capability(build_permission_catalogue(), schemeless);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().text,
+              "URL pattern pennon.example/*: a pattern without a scheme needs a base URL");
+}
+
 TEST(CommandTable, ResolutionRefusesWhatItCannotHonour) {
     const PermissionCatalogue catalogue = build_permission_catalogue();
     struct Case {
