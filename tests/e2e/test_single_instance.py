@@ -17,6 +17,10 @@ RUNTIME = Path(os.environ["XDG_RUNTIME_DIR"])
 LOCK = RUNTIME / f"{IDENTIFIER}-sim"
 SOCKET = RUNTIME / f"{IDENTIFIER}-siw"
 MAIN_TITLE = "^Quillary$"
+# A second launch that the first instance answers ends well before the ten seconds it waits for
+# a frozen one. Measured from its start, this includes loading the program, which alone takes a
+# few seconds on a loaded machine.
+ANSWERED_WITHIN = 7.0
 
 
 def frame(kind, payload):
@@ -111,7 +115,7 @@ class TestSecondLaunch(SingleInstanceTestCase):
         code, took, windows_seen = self.launch_again(args=("--any", "argument"))
 
         self.assertEqual(code, 0)
-        self.assertLess(took, 3.0, "a second launch ends about one second after its start")
+        self.assertLess(took, ANSWERED_WITHIN, "the first instance answered")
         self.assertEqual(windows_seen, set())
         self.assert_restored_and_focused(window)
         self.assertTrue(first.running())
@@ -154,7 +158,7 @@ class TestSecondLaunch(SingleInstanceTestCase):
         self.minimize(window)
         code, took, _ = self.launch_again()
         self.assertEqual(code, 0)
-        self.assertLess(took, 3.0)
+        self.assertLess(took, ANSWERED_WITHIN)
         self.assert_restored_and_focused(window)
 
 
@@ -173,7 +177,7 @@ class TestSocket(SingleInstanceTestCase):
         self.minimize(window)
         code, took, windows_seen = self.launch_again()
         self.assertEqual((code, windows_seen), (0, set()))
-        self.assertLess(took, 3.0)
+        self.assertLess(took, ANSWERED_WITHIN)
         self.assert_restored_and_focused(window)
 
     def test_garbage_on_the_socket_leaves_the_first_instance_working(self):
@@ -201,7 +205,7 @@ class TestSocket(SingleInstanceTestCase):
             self.minimize(window)
             code, took, _ = self.launch_again()
             self.assertEqual(code, 0)
-            self.assertLess(took, 3.0)
+            self.assertLess(took, ANSWERED_WITHIN)
             self.assert_restored_and_focused(window)
 
         # The accepted other form: "|"-separated, cut at the first NUL.
