@@ -12,7 +12,7 @@
 
 #include "config/access_table.h"
 #include "config/command_key.h"
-#include "shell/product_site.h"
+#include "config/product_site.h"
 
 namespace pennon::config {
 namespace {
@@ -237,10 +237,10 @@ TEST(CommandTable, HoldsTheNinetyNineKeysInByteOrder) {
 
 TEST(CommandTable, EveryKeyHasTheSameThreeGrants) {
     const std::vector<std::string> remote_texts = {
-        "https://" + std::string(shell::PRODUCT_HOSTS[1]) + "/*",
-        "https://" + std::string(shell::PRODUCT_HOSTS[0]) + "/*",
+        "https://" + std::string(config::PRODUCT_HOSTS[1]) + "/*",
+        "https://" + std::string(config::PRODUCT_HOSTS[0]) + "/*",
     };
-    EXPECT_EQ(shell::PRODUCT_HOSTS[0], "www." + std::string(shell::PRODUCT_HOSTS[1]));
+    EXPECT_EQ(config::PRODUCT_HOSTS[0], "www." + std::string(config::PRODUCT_HOSTS[1]));
     const auto& first = table().allowed_commands.begin()->second;
     for (const auto& [key, grants] : table().allowed_commands) {
         SCOPED_TRACE(key);
@@ -270,7 +270,7 @@ TEST(CommandTable, SitePatternsCompileByComponent) {
         EXPECT_EQ(pattern.protocol(), "https");
         EXPECT_EQ(pattern.username(), "*");
         EXPECT_EQ(pattern.password(), "*");
-        EXPECT_EQ(pattern.hostname(), shell::PRODUCT_HOSTS[2 - i]);
+        EXPECT_EQ(pattern.hostname(), config::PRODUCT_HOSTS[2 - i]);
         EXPECT_EQ(pattern.port(), "");
         EXPECT_EQ(pattern.pathname(), "/*");
         EXPECT_EQ(pattern.search(), "*");

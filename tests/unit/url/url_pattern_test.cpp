@@ -1,6 +1,6 @@
 // URL Pattern: the constructor-string parser and compile steps (as component pattern strings),
 // the matching of each kind of part, the permission table's site patterns, and the refusals.
-#include "platform/url/url_pattern.h"
+#include "url/url_pattern.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The basic URL parser and serializer: hrefs for each kind of input, the accessors, the origin,
 // and the error text of each failure point.
-#include "platform/url/url.h"
+#include "url/url.h"
 
 #include <gtest/gtest.h>
 #include <sys/mman.h>
