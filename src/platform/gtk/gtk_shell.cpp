@@ -11,6 +11,7 @@
 #include "embedded/internals_js.h"
 #include "invoke/invoke_transport.h"
 #include "platform/gtk/ui_thread.h"
+#include "platform/gtk/web_extension_folder.h"
 
 namespace pennon::platform::gtk {
 
@@ -81,8 +82,14 @@ Result<void> GtkShell::start(std::vector<std::pair<std::string, SchemeHandler>> 
     webkit_cookie_manager_set_persistent_storage(
         webkit_website_data_manager_get_cookie_manager(data_manager.get()), cookie_file.get(),
         WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+    auto extension_folder = web_extension_folder();
+    if (!extension_folder) return extension_folder.error();
+    web_extension_folder_ = std::move(*extension_folder);
     web_context_ = GRef<WebKitWebContext>::adopt(
         webkit_web_context_new_with_website_data_manager(data_manager.get()));
+    // Emitted before each web process starts, so every one of them loads the extension.
+    g_signal_connect(web_context_.get(), "initialize-web-extensions",
+                     G_CALLBACK(on_initialize_web_extensions), this);
 
     for (auto& [name, handler] : schemes) {
         if (name.empty() || scheme_names_.count(name) != 0 || name == invoke_scheme) {
@@ -109,6 +116,11 @@ Result<void> GtkShell::start(std::vector<std::pair<std::string, SchemeHandler>> 
 
     if (context_.default_window_icon) set_default_window_icon(*context_.default_window_icon);
     return {};
+}
+
+void GtkShell::on_initialize_web_extensions(WebKitWebContext* context, gpointer data) {
+    const auto* self = static_cast<GtkShell*>(data);
+    webkit_web_context_set_web_extensions_directory(context, self->web_extension_folder_.c_str());
 }
 
 void GtkShell::register_scheme(const std::string& name, SchemeHandler handler) {

@@ -5,6 +5,7 @@
 
 #include "base/fatal.h"
 #include "platform/gtk/gtk_shell.h"
+#include "platform/refused_navigation.h"
 #include "platform/gtk/ui_thread.h"
 #include "platform/window_placement.h"
 
@@ -13,10 +14,6 @@ namespace {
 
 int to_pixels(double logical) {
     return static_cast<int>(std::lround(logical));
-}
-
-bool is_web_url(const std::string& uri) {
-    return uri.starts_with("http:") || uri.starts_with("https:");
 }
 
 GRef<WebKitUserContentManager> make_content_manager(const std::string& internals_script,
@@ -47,6 +44,17 @@ void centre_on_primary_monitor(GtkWindow* window, LogicalSize size) {
                                  area.height * scale};
     const LogicalPosition position = centred_position(work_area, size, scale);
     gtk_window_move(window, to_pixels(position.x), to_pixels(position.y));
+}
+
+// Ctrl-, Shift- and middle-clicks on a link ask for the link elsewhere (a new window or tab);
+// application windows open none, and such a click does not navigate the window either. The
+// links that the page bridge routes never get here: it prevents their default action.
+bool asks_for_another_window(WebKitNavigationAction* action) {
+    if (webkit_navigation_action_get_navigation_type(action) != WEBKIT_NAVIGATION_TYPE_LINK_CLICKED)
+        return false;
+    const guint modifiers = webkit_navigation_action_get_modifiers(action);
+    return (modifiers & (GDK_CONTROL_MASK | GDK_SHIFT_MASK)) != 0 ||
+           webkit_navigation_action_get_mouse_button(action) == 2;
 }
 
 }  // namespace
@@ -109,6 +117,7 @@ std::unique_ptr<ShellWindow> ShellWindow::build(GtkShell& shell, WebKitWebContex
     g_signal_connect(self->view_.get(), "decide-policy", G_CALLBACK(on_decide_policy), self.get());
     g_signal_connect(self->view_.get(), "create", G_CALLBACK(on_create), self.get());
     g_signal_connect(self->view_.get(), "load-changed", G_CALLBACK(on_load_changed), self.get());
+    g_signal_connect(self->view_.get(), "load-failed", G_CALLBACK(on_load_failed), self.get());
     g_signal_connect(self->window_.get(), "destroy", G_CALLBACK(on_destroy), self.get());
 
     gtk_widget_show_all(self->window_.get());
@@ -121,61 +130,42 @@ ShellWindow::~ShellWindow() {
     g_signal_handlers_disconnect_by_data(window_.get(), this);
 }
 
-// The navigation handler sees the navigations of the top-level page only, yet the engine asks
-// about the navigations of every frame and tells the main frame apart only once a response
-// arrives. So a navigation goes to the handler when it starts if it cannot be a frame's quiet
-// load: it is on a scheme other than http and https (which may never get a response), or the user
-// started it (a link, a form, a gesture). Every other web navigation goes to the handler at the
-// main frame's response, unless the handler already let that very URL start. Refusing at the
-// response stops the page's loads still in flight, so that stage is kept for script-driven
-// navigations, redirects and the like.
+// Top-level navigations to outside URLs are stopped in the web process before their request is
+// sent (see refused_navigation.h); what is decided here holds for every frame alike, since the
+// engine does not say which frame navigates: no new windows, no modifier clicks, and a response
+// becomes a download only in the top frame. A frame shows what it gets, or fails inside itself.
 gboolean ShellWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
-                                       WebKitPolicyDecisionType type, gpointer data) {
-    auto* self = static_cast<ShellWindow*>(data);
+                                       WebKitPolicyDecisionType type, gpointer) {
     if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
         webkit_policy_decision_ignore(decision);
         return TRUE;
     }
-    if (!self->on_navigation_) return FALSE;
-
-    std::string uri;
-    NavigationStage stage;
     if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
         WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
             WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-        WebKitURIRequest* request = webkit_navigation_action_get_request(action);
-        const char* raw = request != nullptr ? webkit_uri_request_get_uri(request) : nullptr;
-        uri = raw != nullptr ? raw : "";
-        const WebKitNavigationType kind = webkit_navigation_action_get_navigation_type(action);
-        const bool user_started = kind == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED ||
-                                  kind == WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED ||
-                                  webkit_navigation_action_is_user_gesture(action);
-        if (is_web_url(uri) && !user_started) return FALSE;
-        stage = NavigationStage::Start;
-    } else if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
-        auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
-        if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) return FALSE;
-        WebKitURIRequest* request = webkit_response_policy_decision_get_request(response);
-        const char* raw = request != nullptr ? webkit_uri_request_get_uri(request) : nullptr;
-        uri = raw != nullptr ? raw : "";
-        if (!is_web_url(uri)) return FALSE;
-        if (std::exchange(self->allowed_at_start_, std::string()) == uri) return FALSE;
-        stage = NavigationStage::Response;
-    } else {
-        return FALSE;
+        if (!asks_for_another_window(action)) return FALSE;
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
     }
+    return FALSE;
+}
 
-    // A copy: the handler may close this very window.
-    const NavigationHandler handler = self->on_navigation_;
-    NavigationVerdict verdict = NavigationVerdict::Allow;
-    run_guarded("the navigation handler", [&] { verdict = handler(uri); });
-    if (verdict == NavigationVerdict::Allow) {
-        if (stage == NavigationStage::Start) self->allowed_at_start_ = uri;
-        return FALSE;
+// The engine reports failed loads of the top frame only. A refused navigation fails on its
+// stand-in URL: the handler gets the real target, and the window keeps its page without an error
+// page.
+gboolean ShellWindow::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* failing_uri, GError*,
+                                     gpointer data) {
+    auto* self = static_cast<ShellWindow*>(data);
+    const std::optional<std::string> target =
+        refused_navigation_target(failing_uri != nullptr ? failing_uri : "");
+    if (!target) return FALSE;
+    // The load started and ends without a page of its own.
+    self->refused_load_in_progress_ = true;
+    if (self->on_navigation_) {
+        // A copy: the handler may close this very window.
+        const NavigationHandler handler = self->on_navigation_;
+        run_guarded("the navigation handler", [&] { handler(*target); });
     }
-    // The load already started when a response is refused; its end is not a page load.
-    if (stage == NavigationStage::Response) self->refused_load_in_progress_ = true;
-    webkit_policy_decision_ignore(decision);
     return TRUE;
 }
 

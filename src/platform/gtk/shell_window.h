@@ -38,9 +38,9 @@ class ShellWindow {
                                      WebKitPolicyDecisionType type, gpointer self);
     static GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpointer self);
     static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+    static gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent event, gchar* failing_uri,
+                                   GError* error, gpointer self);
     static void on_destroy(GtkWidget* window, gpointer self);
-
-    enum class NavigationStage { Start, Response };
 
     GtkShell& shell_;
     std::string label_;
@@ -48,8 +48,7 @@ class ShellWindow {
     PageLoadHook on_page_load_;
     GRef<GtkWidget> window_;
     GRef<GtkWidget> view_;
-    std::string allowed_at_start_;           // the last URL the handler let start
-    bool refused_load_in_progress_ = false;  // a load refused at its response has not ended yet
+    bool refused_load_in_progress_ = false;  // a refused top-level load has not ended yet
 };
 
 }  // namespace pennon::platform::gtk
