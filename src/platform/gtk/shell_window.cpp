@@ -1,8 +1,10 @@
 #include "platform/gtk/shell_window.h"
 
+#include <chrono>
 #include <cmath>
 #include <utility>
 
+#include "base/diagnostic.h"
 #include "base/fatal.h"
 #include "platform/gtk/gtk_shell.h"
 #include "platform/refused_navigation.h"
@@ -71,6 +73,8 @@ std::unique_ptr<ShellWindow> ShellWindow::build(GtkShell& shell, WebKitWebContex
                                                 const std::string& internals_script) {
     std::unique_ptr<ShellWindow> self(new ShellWindow(
         shell, builder.label, std::move(builder.on_navigation), std::move(builder.on_page_load)));
+    self->on_web_process_end_ = builder.on_web_process_end;
+    self->last_committed_url_ = builder.url;
 
     auto settings = GRef<WebKitSettings>::adopt(webkit_settings_new());
     if (builder.user_agent)
@@ -118,6 +122,8 @@ std::unique_ptr<ShellWindow> ShellWindow::build(GtkShell& shell, WebKitWebContex
     g_signal_connect(self->view_.get(), "create", G_CALLBACK(on_create), self.get());
     g_signal_connect(self->view_.get(), "load-changed", G_CALLBACK(on_load_changed), self.get());
     g_signal_connect(self->view_.get(), "load-failed", G_CALLBACK(on_load_failed), self.get());
+    g_signal_connect(self->view_.get(), "web-process-terminated",
+                     G_CALLBACK(on_web_process_terminated), self.get());
     g_signal_connect(self->window_.get(), "destroy", G_CALLBACK(on_destroy), self.get());
 
     gtk_widget_show_all(self->window_.get());
@@ -175,6 +181,12 @@ GtkWidget* ShellWindow::on_create(WebKitWebView*, WebKitNavigationAction*, gpoin
 
 void ShellWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
     auto* self = static_cast<ShellWindow*>(data);
+    // The stand-in empty page is the shell's own, not a page load of the window.
+    if (self->showing_blank_) return;
+    if (event == WEBKIT_LOAD_COMMITTED) {
+        if (const char* uri = webkit_web_view_get_uri(view)) self->last_committed_url_ = uri;
+        return;
+    }
     PageLoadStage stage;
     if (event == WEBKIT_LOAD_STARTED) {
         stage = PageLoadStage::Started;
@@ -192,6 +204,52 @@ void ShellWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gp
     const char* uri = webkit_web_view_get_uri(view);
     const std::string url = uri != nullptr ? uri : "";
     run_guarded("a page-load hook", [&] { hook(shell, label, stage, url); });
+}
+
+// The engine starts no new web process by itself: the view keeps showing the last frame of a page
+// that no longer answers anything. A print window is done with; an application window loads the
+// page it last committed again, through the same load path as any other load (navigation handler,
+// injected scripts, page-load hook).
+void ShellWindow::on_web_process_terminated(WebKitWebView* view,
+                                            WebKitWebProcessTerminationReason reason,
+                                            gpointer data) {
+    auto* self = static_cast<ShellWindow*>(data);
+    const char* why = reason == WEBKIT_WEB_PROCESS_CRASHED ? "crashed"
+                      : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT
+                          ? "exceeded the memory limit"
+                          : "was terminated by an API call";
+    const std::string ended = "window \"" + self->label_ + "\": the web process " + why;
+
+    if (self->on_web_process_end_ == WebProcessEnd::CloseWindow) {
+        write_stderr_line(ended + "; closing the window");
+        // From the main loop, not from inside the engine's signal.
+        post_task([&shell = self->shell_, label = self->label_] { shell.close_window(label); });
+        return;
+    }
+    if (self->reload_timer_.pending()) {
+        // The stand-in empty page lost its process; the reload is already due.
+        write_stderr_line(ended + "; its page is reloaded as planned");
+        return;
+    }
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(
+        self->reload_backoff_.wait_after_end(ReloadBackoff::Clock::now()));
+    if (wait == std::chrono::milliseconds::zero()) {
+        write_stderr_line(ended + "; reloading its page");
+        // Soon, from the main loop rather than inside the engine's signal.
+        self->reload_timer_.start(wait, [self] { self->reload_after_web_process_end(); });
+        return;
+    }
+    write_stderr_line(ended + "; reloading its page in " +
+                      std::to_string(std::chrono::ceil<std::chrono::seconds>(wait).count()) +
+                      " s, an empty page meanwhile");
+    self->showing_blank_ = true;
+    webkit_web_view_load_uri(view, "about:blank");
+    self->reload_timer_.start(wait, [self] { self->reload_after_web_process_end(); });
+}
+
+void ShellWindow::reload_after_web_process_end() {
+    showing_blank_ = false;
+    webkit_web_view_load_uri(view(), last_committed_url_.c_str());
 }
 
 void ShellWindow::on_destroy(GtkWidget*, gpointer data) {

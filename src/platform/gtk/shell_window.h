@@ -9,6 +9,8 @@
 
 #include "base/result.h"
 #include "platform/gtk/gobject_ref.h"
+#include "platform/gtk/one_shot_timer.h"
+#include "platform/reload_backoff.h"
 #include "platform/window_shell.h"
 
 namespace pennon::platform::gtk {
@@ -40,7 +42,11 @@ class ShellWindow {
     static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
     static gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent event, gchar* failing_uri,
                                    GError* error, gpointer self);
+    static void on_web_process_terminated(WebKitWebView* view,
+                                          WebKitWebProcessTerminationReason reason, gpointer self);
     static void on_destroy(GtkWidget* window, gpointer self);
+
+    void reload_after_web_process_end();
 
     GtkShell& shell_;
     std::string label_;
@@ -49,6 +55,13 @@ class ShellWindow {
     GRef<GtkWidget> window_;
     GRef<GtkWidget> view_;
     bool refused_load_in_progress_ = false;  // a refused top-level load has not ended yet
+
+    // After the web process ended: the page to load again, and when.
+    WebProcessEnd on_web_process_end_ = WebProcessEnd::ReloadPage;
+    std::string last_committed_url_;  // the builder's URL until a page commits
+    ReloadBackoff reload_backoff_;
+    OneShotTimer reload_timer_;
+    bool showing_blank_ = false;  // the shell's own empty page stands in while a reload waits
 };
 
 }  // namespace pennon::platform::gtk

@@ -96,6 +96,7 @@ TEST_F(OpenUrl, ProductUrlsOpenSecondaryWindowsWithRisingNumbers) {
         EXPECT_EQ(window.url, expected_urls[i]);
         EXPECT_TRUE(window.on_navigation) << "secondary windows keep the navigation policy";
         EXPECT_FALSE(window.on_page_load) << "only main has the self-test hook";
+        EXPECT_EQ(window.on_web_process_end, platform::WebProcessEnd::ReloadPage);
         ASSERT_TRUE(window.inner_size.has_value());
         EXPECT_EQ(window.inner_size->width, 1100);
         EXPECT_EQ(window.inner_size->height, 760);

@@ -43,6 +43,7 @@ TEST(PrintHtml, OpensAPrintWindowOnTheJobAndAnswersNull) {
     EXPECT_EQ(window.taskbar, platform::TaskbarEntry::Shown);
     EXPECT_EQ(window.focus, platform::FocusOnCreate::Take);
     EXPECT_EQ(window.invoke_channel, platform::InvokeChannel::Disabled);
+    EXPECT_EQ(window.on_web_process_end, platform::WebProcessEnd::CloseWindow);
     EXPECT_FALSE(window.user_agent);
     EXPECT_TRUE(window.init_scripts.empty());
     EXPECT_FALSE(window.on_navigation);
@@ -105,6 +106,7 @@ TEST(PrintSilent, OpensAnOffScreenWindowAndAnswersSilent) {
     EXPECT_EQ(window.taskbar, platform::TaskbarEntry::Hidden);
     EXPECT_EQ(window.focus, platform::FocusOnCreate::Decline);
     EXPECT_EQ(window.invoke_channel, platform::InvokeChannel::Disabled);
+    EXPECT_EQ(window.on_web_process_end, platform::WebProcessEnd::CloseWindow);
     EXPECT_FALSE(window.user_agent);
     EXPECT_TRUE(window.init_scripts.empty());
     EXPECT_FALSE(window.on_navigation);
