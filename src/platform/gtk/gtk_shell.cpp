@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "base/fatal.h"
+#include "base/ui_thread.h"
 #include "embedded/internals_js.h"
 #include "invoke/invoke_transport.h"
 #include "platform/gtk/ui_thread.h"
@@ -127,13 +128,8 @@ void GtkShell::register_scheme(const std::string& name, SchemeHandler handler) {
     auto* scheme = new RegisteredScheme{
         this, [this, handler = std::move(handler)](SchemeRequest request,
                                                    std::shared_ptr<PendingSchemeRequest> pending) {
-            SchemeResponder responder([pending](SchemeResponse response) {
-                if (on_ui_thread()) {
-                    pending->finish(std::move(response));
-                } else {
-                    post_task([pending, response] { pending->finish(response); });
-                }
-            });
+            SchemeResponder responder(
+                [pending](SchemeResponse response) { pending->finish(std::move(response)); });
             handler(*this, std::move(request), std::move(responder));
         }};
     webkit_web_context_register_uri_scheme(
@@ -187,6 +183,7 @@ std::string GtkShell::label_of(WebKitWebView* view) const {
 }
 
 Result<void> GtkShell::build_window(WindowBuilder builder) {
+    expect_ui_thread();
     if (builder.label.empty()) return fail("a window label must not be empty");
     if (windows_.count(builder.label) != 0) {
         return fail("a window with label \"" + builder.label + "\" already exists");
@@ -208,10 +205,12 @@ void GtkShell::forget_window(const ShellWindow& window) {
 }
 
 bool GtkShell::has_window(const std::string& label) const {
+    expect_ui_thread();
     return find_window(label) != nullptr;
 }
 
 std::optional<std::string> GtkShell::window_title(const std::string& label) const {
+    expect_ui_thread();
     const ShellWindow* window = find_window(label);
     if (window == nullptr) return std::nullopt;
     const char* title = gtk_window_get_title(window->window());
@@ -219,10 +218,12 @@ std::optional<std::string> GtkShell::window_title(const std::string& label) cons
 }
 
 void GtkShell::close_window(const std::string& label) {
+    expect_ui_thread();
     if (ShellWindow* window = find_window(label)) gtk_widget_destroy(GTK_WIDGET(window->window()));
 }
 
 void GtkShell::unminimize_and_focus(const std::string& label) {
+    expect_ui_thread();
     if (ShellWindow* window = find_window(label)) {
         gtk_window_deiconify(window->window());
         gtk_window_present(window->window());
@@ -230,6 +231,7 @@ void GtkShell::unminimize_and_focus(const std::string& label) {
 }
 
 void GtkShell::evaluate_script(const std::string& label, std::string script) {
+    expect_ui_thread();
     if (ShellWindow* window = find_window(label)) {
         webkit_web_view_evaluate_javascript(window->view(), script.c_str(),
                                             static_cast<gssize>(script.size()), nullptr, nullptr,
@@ -238,6 +240,7 @@ void GtkShell::evaluate_script(const std::string& label, std::string script) {
 }
 
 bool GtkShell::is_registered_scheme(const std::string& name) const {
+    expect_ui_thread();
     return scheme_names_.count(name) != 0;
 }
 
