@@ -4,12 +4,13 @@ Run inside the end-to-end harness:
 
     tests/e2e/harness/run-in-harness -- env PENNON_E2E_PENNONRY=<build>/pennonry \\
         [PENNON_BENCH_BEFORE=<other build>/pennonry] [PENNON_BENCH_BARE_WEBVIEW=<build>/bare-webview] \\
-        python3 tests/bench/print-latency/bench_print_latency.py [COUNT [BURST]]
+        python3 tests/bench/print-latency/bench_print_latency.py [COUNT [BURST [AFTER_BURST]]]
 
 With PENNON_BENCH_BEFORE set, both builds are measured in the same run, one phase after the other
 (before, then after), and the figures are printed side by side with their ratio. COUNT (default
 20) is the number of receipts and drawer pulses per series; BURST (default 1000) the number of
-receipts in the burst.
+receipts in the burst; AFTER_BURST, when given, a second, larger burst for the after build only
+(for a before build too slow or too hungry for the full one).
 
 What each figure is:
   printSilent -> CUPS  the page notes Date.now() just before it calls printSilent; the job's data
@@ -29,7 +30,8 @@ What each figure is:
                        all, so the web-process count is the honest measure of print views left.
   start-up             from just before the process is started to the page's first report
                        (Date.now() in its first script), for the shell and for a bare WebKitGTK
-                       window on the same page; idle PSS 5 s after that report. Medians of three.
+                       window on the same page; idle PSS 5 s after that report. Medians of three
+                       starts each, taken in turn (bare, before, after) after the other figures.
 """
 
 import json
@@ -265,21 +267,30 @@ def burst(build, queue, count):
         shell.save_output()
 
 
-def startup(build, executable=None, rounds=3):
-    times, idle = [], []
+def startup_once(build, executable=None):
+    """One start: (ms from process start to the page's first report, PSS 5 s after it)."""
+    shell, run, loaded_ms = build.start("startup", executable=executable)
+    try:
+        pid = shell.wait_for_pid()
+        time.sleep(5)
+        return loaded_ms, pss_kib(pid)
+    finally:
+        if executable is None:
+            Build.finish(shell, run, 0)
+        shell.stop()
+        shell.save_output()
+
+
+def startups(builds, bare, rounds=3):
+    """Median start-up and idle PSS of each build and of the bare window, the starts taken in
+    turn (bare, then each build) so that the machine's load falls on all alike."""
+    samples = {label: [] for label in [bare.label] + [build.label for build in builds]}
     for _ in range(rounds):
-        shell, run, loaded_ms = build.start("startup", executable=executable)
-        try:
-            pid = shell.wait_for_pid()
-            time.sleep(5)
-            times.append(loaded_ms)
-            idle.append(pss_kib(pid))
-        finally:
-            if executable is None:
-                Build.finish(shell, run, 0)
-            shell.stop()
-            shell.save_output()
-    return statistics.median(times), statistics.median(idle)
+        samples[bare.label].append(startup_once(bare, executable=bare.executable))
+        for build in builds:
+            samples[build.label].append(startup_once(build))
+    return {label: (statistics.median(t for t, _ in values), statistics.median(p for _, p in values))
+            for label, values in samples.items()}
 
 
 # ---------------------------------------------------------------------------------------------
@@ -290,56 +301,61 @@ def ms(values):
     return f"median {statistics.median(values):.0f} ms, min {min(values):.0f}, max {max(values):.0f}"
 
 
-def measure(build, count, burst_count, bare):
+def measure(build, count, burst_counts):
     figures = {}
     receipt = series(build, "receipt", "printSilent",
                      lambda i: [RECEIPT.replace("{n}", str(i + 1)), "receipt"], count)
     figures["printSilent first"] = f"{receipt[0]:.0f} ms"
     figures["printSilent after the first"] = ms(receipt[1:])
     figures["drawer"] = ms(series(build, "drawer-queue", "drawer", lambda i: ["drawer-queue"], count))
-    result = burst(build, "burst", burst_count)
-    page = result["page"]
-    figures[f"burst {burst_count}: landed"] = (
-        f"{result['landed']} in {result['landed_s']:.1f} s; answered {page['answered']}, "
-        f"\"silent\" {page['silent']}, errors {page['errors'] or 'none'}; calls issued in "
-        f"{page['issuedMs'] / 1000:.1f} s, all answered after {page['answeredMs'] / 1000:.1f} s")
-    figures[f"burst {burst_count}: left"] = (
-        f"viewable X windows {result['viewable']}, web processes {result['processes_after']} "
-        f"(before {result['processes_before']}), unfinished CUPS jobs {result['pending']}")
-    figures[f"burst {burst_count}: PSS"] = (
-        f"before {mib(result['pss_before'])}, peak {mib(result['peak'])} "
-        f"({result['peak'] / result['pss_before']:.2f}x), after {mib(result['pss_after'])}")
-    figures[f"burst {burst_count}: longest 10 ms timer gap"] = f"{page['longestGap']:.0f} ms"
-    start_ms, idle = startup(build)
-    figures["start-up to first report"] = f"{start_ms:.0f} ms"
-    figures["idle PSS"] = mib(idle)
-    if bare:
-        figures["start-up vs bare"] = f"{start_ms / bare[0]:.2f}x"
-        figures["idle PSS vs bare"] = f"{idle / bare[1]:.2f}x"
+    for burst_count in burst_counts:
+        result = burst(build, "burst", burst_count)
+        page = result["page"]
+        figures[f"burst {burst_count}: landed"] = (
+            f"{result['landed']} in {result['landed_s']:.1f} s; answered {page['answered']}, "
+            f"\"silent\" {page['silent']}, errors {page['errors'] or 'none'}; calls issued in "
+            f"{page['issuedMs'] / 1000:.1f} s, all answered after {page['answeredMs'] / 1000:.1f} s")
+        figures[f"burst {burst_count}: left"] = (
+            f"viewable X windows {result['viewable']} (the application window included), "
+            f"web processes {result['processes_after']} "
+            f"(before {result['processes_before']}), unfinished CUPS jobs {result['pending']}")
+        figures[f"burst {burst_count}: PSS"] = (
+            f"before {mib(result['pss_before'])}, peak {mib(result['peak'])} "
+            f"({result['peak'] / result['pss_before']:.2f}x), after {mib(result['pss_after'])}")
+        figures[f"burst {burst_count}: longest 10 ms timer gap"] = f"{page['longestGap']:.0f} ms"
     return figures
 
 
 def main():
     count = int(sys.argv[1]) if len(sys.argv) > 1 else 20
     burst_count = int(sys.argv[2]) if len(sys.argv) > 2 else 1000
+    # A larger burst for the after build alone, when the before build is too slow for the full one.
+    after_burst = int(sys.argv[3]) if len(sys.argv) > 3 else None
     for queue in ("receipt", "drawer-queue", "burst"):
         e2e.cups.add_queue(queue)
     builds = [Build("after", e2e.PENNONRY)]
     if os.environ.get("PENNON_BENCH_BEFORE"):
         builds.insert(0, Build("before", os.environ["PENNON_BENCH_BEFORE"]))
-    bare = None
-    bare_executable = os.environ.get("PENNON_BENCH_BARE_WEBVIEW")
-    if bare_executable:
-        bare = startup(Build("bare", bare_executable), executable=bare_executable)
-        print(f"bare WebKitGTK window: start-up to first report {bare[0]:.0f} ms, "
-              f"idle PSS {mib(bare[1])}", flush=True)
     results = []
     for build in builds:
-        results.append(measure(build, count, burst_count, bare))
+        extra = [after_burst] if after_burst and build.label == "after" else []
+        results.append(measure(build, count, [burst_count] + extra))
         print(f"{build.label} ({build.executable}) measured", flush=True)
-    width = max(len(name) for name in results[0])
-    for name in results[0]:
-        print(f"{name:<{width}}  " + "  |  ".join(f"{b.label}: {r[name]}" for b, r in zip(builds, results)))
+    bare_executable = os.environ.get("PENNON_BENCH_BARE_WEBVIEW")
+    if bare_executable:
+        started = startups(builds, Build("bare", bare_executable))
+        bare_ms, bare_pss = started["bare"]
+        print(f"bare WebKitGTK window: start-up to first report {bare_ms:.0f} ms, "
+              f"idle PSS {mib(bare_pss)} (medians of 3, taken in turn with the builds)")
+        for build, figures in zip(builds, results):
+            start_ms, idle = started[build.label]
+            figures["start-up to first report"] = f"{start_ms:.0f} ms ({start_ms / bare_ms:.2f}x bare)"
+            figures["idle PSS"] = f"{mib(idle)} ({idle / bare_pss:.2f}x bare)"
+    names = list(dict.fromkeys(name for figures in results for name in figures))
+    width = max(len(name) for name in names)
+    for name in names:
+        print(f"{name:<{width}}  " + "  |  ".join(f"{b.label}: {r.get(name, 'not run')}"
+                                                  for b, r in zip(builds, results)))
 
 
 if __name__ == "__main__":
