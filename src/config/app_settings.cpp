@@ -1,5 +1,9 @@
 #include "config/app_settings.h"
 
+#include <string>
+
+#include "pennon_version.h"
+
 namespace pennon::config {
 
 std::string application_identifier(std::string_view site_domain) {
@@ -25,7 +29,7 @@ AppSettings make_app_settings() {
             {
                 .display_name = "Quillary",
                 .executable_name = "Pennonry",
-                .version = "1.1.0",
+                .version = std::string(program_version),
                 .identifier = application_identifier(PENNON_SITE_DOMAIN),
             },
         .frontend_dist = "../dist",

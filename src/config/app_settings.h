@@ -10,7 +10,7 @@ namespace pennon::config {
 struct AppIdentity {
     std::string display_name;     // "Quillary"
     std::string executable_name;  // "Pennonry"
-    std::string version;          // "1.1.0"
+    std::string version;          // the program's, from project(VERSION)
     std::string identifier;       // the site's domain reversed + ".desktop"
 };
 

@@ -6,7 +6,7 @@ import time
 
 import pennon_e2e as e2e
 
-USER_AGENT_END = "PennonDesk-windows/1.1.0"
+USER_AGENT_END = "PennonDesk-windows/" + e2e.VERSION
 
 
 def is_index_report(body):

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "config/app_settings.h"
+#include "pennon_version.h"
 
 namespace pennon::config {
 namespace {
@@ -29,7 +30,7 @@ TEST(BuildAppContext, HoldsTheApplicationsIdentity) {
     const AppIdentity& identity = context.settings.identity;
     EXPECT_EQ(identity.display_name, "Quillary");
     EXPECT_EQ(identity.executable_name, "Pennonry");
-    EXPECT_EQ(identity.version, "1.1.0");
+    EXPECT_EQ(identity.version, program_version);
     EXPECT_EQ(identity.identifier, application_identifier(PENNON_SITE_DOMAIN));
     EXPECT_EQ(context.settings.frontend_dist, "../dist");
     EXPECT_EQ(
@@ -53,7 +54,8 @@ TEST(BuildAppContext, PackageMetaCarriesTheParsedVersion) {
     AppContext context = build_app_context(AssetTable{});
     const PackageMeta& package = context.package;
     EXPECT_EQ(package.name, "Quillary");
-    EXPECT_EQ(package.version, (text::SemVer{1, 1, 0, "", ""}));
+    EXPECT_EQ(package.version, (text::SemVer{program_version_major, program_version_minor,
+                                             program_version_patch, "", ""}));
     EXPECT_EQ(package.authors, "");
     EXPECT_EQ(package.description, "Quillary");
     EXPECT_EQ(package.package_name, "pennonry");

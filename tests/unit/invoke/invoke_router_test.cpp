@@ -14,6 +14,7 @@
 #include "config/app_context.h"
 #include "config/command_key.h"
 #include "config/product_site.h"
+#include "pennon_version.h"
 #include "platform/window_shell.h"
 
 namespace pennon::platform {
@@ -26,7 +27,8 @@ class FakeApp final : public AppHandle {
   public:
     FakeApp() {
         context_.package.name = "Quillary";
-        context_.package.version = text::SemVer{1, 1, 0, "", ""};
+        context_.package.version = text::SemVer{program_version_major, program_version_minor,
+                                                program_version_patch, "", ""};
         context_.settings.identity.identifier = "example.pennon.desktop";
         context_.access = config::build_access_table();
     }
@@ -182,10 +184,11 @@ TEST_F(InvokeRouterTest, AppAndWindowFamiliesAnswer) {
         int status;
         std::string body;
     };
+    const std::string version_json = "\"" + std::string(program_version) + "\"";
     const std::vector<Case> cases = {
         {"plugin:app|name", 200, "\"Quillary\""},
-        {"plugin:app|version", 200, "\"1.1.0\""},
-        {"plugin:app|" + std::string(config::shell_version_command), 200, "\"1.1.0\""},
+        {"plugin:app|version", 200, version_json},
+        {"plugin:app|" + std::string(config::shell_version_command), 200, version_json},
         {"plugin:app|identifier", 200, "\"example.pennon.desktop\""},
         {"plugin:app|bundle_type", 200, "null"},
         {"plugin:app|supports_multiple_windows", 200, "true"},
