@@ -11,27 +11,13 @@
 namespace pennon::config {
 namespace {
 
-TEST(ApplicationIdentifier, ReversesTheDomainLabels) {
-    const struct {
-        std::string domain;
-        std::string identifier;
-    } cases[] = {
-        {"pennon.example", "example.pennon.desktop"},
-        {"shop.co.uk", "uk.co.shop.desktop"},
-        {"localhost", "localhost.desktop"},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(application_identifier(c.domain), c.identifier) << c.domain;
-    }
-}
-
 TEST(BuildAppContext, HoldsTheApplicationsIdentity) {
     AppContext context = build_app_context(AssetTable{});
     const AppIdentity& identity = context.settings.identity;
     EXPECT_EQ(identity.display_name, "Quillary");
     EXPECT_EQ(identity.executable_name, "Pennonry");
     EXPECT_EQ(identity.version, program_version);
-    EXPECT_EQ(identity.identifier, application_identifier(PENNON_SITE_DOMAIN));
+    EXPECT_EQ(identity.identifier, PENNON_APP_IDENTIFIER);
     EXPECT_EQ(context.settings.frontend_dist, "../dist");
     EXPECT_EQ(
         context.settings.bundle_icons,
