@@ -1,6 +1,5 @@
 #include "invoke/invoke_router.h"
 
-#include <cstdio>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -8,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/diagnostic.h"
 #include "config/app_context.h"
 #include "config/authorize.h"
 #include "config/command_key.h"
@@ -61,10 +61,8 @@ std::string printable(std::string_view text) {
 }
 
 void report_key_mismatch(std::string_view received) {
-    std::string line = std::string(platform::invoke_key_header) + " expected " +
-                       std::string(key_placeholder) + " but received " + printable(received) + "\n";
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    std::fflush(stderr);
+    write_stderr_line(std::string(platform::invoke_key_header) + " expected " +
+                      std::string(key_placeholder) + " but received " + printable(received));
 }
 
 bool is_octet_stream(std::string_view content_type) {

@@ -7,7 +7,10 @@ Serves the same files on
   http://127.0.0.1:8080/          (the loopback page server)
 from a per-run overlay folder first (pages that tests write while they run), then the static
 site folder. Every request is logged as one JSON line; POST /report appends the page's report as
-one JSON line to the reports file (the tests' observation channel).
+one JSON line to the reports file (the tests' observation channel). Two paths answer by their
+query instead of a file:
+  /redirect?to=URL            302 to URL
+  /attachment?name=NAME       a few bytes of application/octet-stream, as attachment NAME
 """
 
 import argparse
@@ -77,7 +80,24 @@ class SiteHandler(http.server.SimpleHTTPRequestHandler):
 
     def do_GET(self):
         append_line(self.options.requests, self.describe())
-        super().do_GET()
+        url = urllib.parse.urlsplit(self.path)
+        query = urllib.parse.parse_qs(url.query)
+        if url.path == "/redirect" and "to" in query:
+            self.answer(302, b"", [("Location", query["to"][0])])
+        elif url.path == "/attachment" and "name" in query:
+            self.answer(200, b"attachment of the test site\n",
+                        [("Content-Type", "application/octet-stream"),
+                         ("Content-Disposition", f'attachment; filename="{query["name"][0]}"')])
+        else:
+            super().do_GET()
+
+    def answer(self, status, body, headers):
+        self.send_response(status)
+        for name, value in headers:
+            self.send_header(name, value)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
 
     def do_HEAD(self):
         append_line(self.options.requests, self.describe())
