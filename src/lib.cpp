@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "base/fatal.h"
+#include "bridge/save_file.h"
 #include "config/app_context.h"
 #include "config/asset_scheme.h"
 #include "dispatch_command.h"
@@ -87,6 +88,7 @@ void run() {
     builder.schemes.emplace_back(print::print_job_scheme, print::serve_print_job);
     builder.schemes.emplace_back(std::string(config::asset_scheme), shell::serve_asset);
     builder.command_handler = dispatch_command;
+    builder.download_handler = bridge::save_download;
     builder.setup = shell::setup_app;
 
     // 9. The AppContext, built on the context thread.
