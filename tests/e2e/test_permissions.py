@@ -111,7 +111,7 @@ class PermissionTest(e2e.ShellTestCase):
             with self.subTest(host=host):
                 results = self.results_of(e2e.site.url("/perm/calls.html", host))
                 self.assertEqual(results["plugin:app|version"], {"command": "plugin:app|version",
-                                                                 "ok": True, "value": "1.1.0"})
+                                                                 "ok": True, "value": e2e.VERSION})
                 self.assertEqual(results["plugin:app|name"]["value"], "Quillary")
                 self.assertEqual(results["plugin:app|identifier"]["value"], identifier())
                 self.assertEqual(results["plugin:window|title"]["value"], "Quillary")
@@ -166,5 +166,5 @@ class PermissionTest(e2e.ShellTestCase):
 
     def test_a_setter_on_the_object_prototype_never_sees_the_key(self):
         _, record = self.run_page(e2e.site.url("/perm/trap.html"), "trap")
-        self.assertEqual(record["body"]["version"], "1.1.0")
+        self.assertEqual(record["body"]["version"], e2e.VERSION)
         self.assertEqual(record["body"]["caught"], [])
