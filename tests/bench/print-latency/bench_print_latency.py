@@ -21,7 +21,7 @@ What each figure is:
   burst                the page calls printSilent BURST times, one every 50 ms (20 a second),
                        without waiting for answers, while a 10 ms setInterval notes the longest
                        gap between its ticks (performance.now()). Reported: jobs landed in CUPS,
-                       calls answered "silent", PSS of the shell and all its descendants (sum of
+                       calls answered (by the end) and answered "silent", PSS of the shell and all its descendants (sum of
                        /proc/<pid>/smaps_rollup Pss) before the burst, at its peak (sampled every
                        100 ms) and 5 s after the last job landed, and what is left once it is over:
                        the shell's X windows that are viewable, its engine web processes
@@ -72,21 +72,19 @@ async function burst(step) {
     longestGap = Math.max(longestGap, now - last);
     last = now;
   }, 10);
-  let answered = 0, silent = 0;
+  let answered = 0, silent = 0, answeredMs = null;
   const errors = {};
-  const calls = [];
   const started = performance.now();
+  const answer = () => { if (++answered === step.count) answeredMs = performance.now() - started; };
   for (let n = 0; n < step.count; ++n) {
     const due = started + n * step.interval;
     const wait = due - performance.now();
     if (wait > 0) await new Promise(r => setTimeout(r, wait));
-    calls.push(Pennon.printSilent(step.html.replace("{n}", String(n + 1)), step.printer).then(
-      answer => { ++answered; if (answer === "silent") ++silent; },
-      error => { ++answered; errors[String(error)] = (errors[String(error)] || 0) + 1; }));
+    Pennon.printSilent(step.html.replace("{n}", String(n + 1)), step.printer).then(
+      value => { if (value === "silent") ++silent; answer(); },
+      error => { errors[String(error)] = (errors[String(error)] || 0) + 1; answer(); });
   }
   const issuedMs = performance.now() - started;
-  await Promise.all(calls);
-  const answeredMs = performance.now() - started;
   await fetchJson(`/bench/${run}/burst-end.json`, 200);
   clearInterval(ticker);
   return { answered, silent, errors, issuedMs, answeredMs, longestGap };
@@ -314,7 +312,8 @@ def measure(build, count, burst_counts):
         figures[f"burst {burst_count}: landed"] = (
             f"{result['landed']} in {result['landed_s']:.1f} s; answered {page['answered']}, "
             f"\"silent\" {page['silent']}, errors {page['errors'] or 'none'}; calls issued in "
-            f"{page['issuedMs'] / 1000:.1f} s, all answered after {page['answeredMs'] / 1000:.1f} s")
+            f"{page['issuedMs'] / 1000:.1f} s, " + ("not all answered by the end" if page["answeredMs"] is None
+                                                   else f"all answered after {page['answeredMs'] / 1000:.1f} s"))
         figures[f"burst {burst_count}: left"] = (
             f"viewable X windows {result['viewable']} (the application window included), "
             f"web processes {result['processes_after']} "
