@@ -8,6 +8,7 @@
 #include <exception>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "base/fatal.h"
@@ -22,6 +23,7 @@
 #include "print/print_job_scheme.h"
 #include "shell/app_window.h"
 #include "shell/asset_scheme.h"
+#include "shell/product_site.h"
 #include "shell/second_instance.h"
 
 namespace pennon {
@@ -88,6 +90,11 @@ void run() {
     builder.schemes.emplace_back(std::string(config::asset_scheme), shell::serve_asset);
     builder.command_handler = bridge::dispatch_command;
     builder.setup = shell::setup_app;
+    // Only the product site over https, and the program's own page, ever hold the key.
+    for (std::string_view host : shell::PRODUCT_HOSTS) {
+        builder.invoke_origins.push_back("https://" + std::string(host));
+    }
+    builder.invoke_origins.push_back(std::string(config::asset_scheme) + "://localhost");
 
     // 9. The AppContext, built on the context thread.
     config::AppContext context = build_context_on_thread(config::embedded_asset_table());

@@ -6,8 +6,10 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "config/app_context.h"
 #include "platform/gtk/gobject_ref.h"
@@ -19,7 +21,9 @@ namespace pennon::platform::gtk {
 
 class GtkShell final : public AppHandle {
   public:
-    GtkShell(config::AppContext context, InvokeRouter invoke_router, std::string invoke_key);
+    // The internals object, with the key, is defined only in top documents of `invoke_origins`.
+    GtkShell(config::AppContext context, InvokeRouter invoke_router, const std::string& invoke_key,
+             const std::vector<std::string>& invoke_origins);
     ~GtkShell() override;
 
     // Creates the engine's context with the application's profile folders and registers the
@@ -53,7 +57,7 @@ class GtkShell final : public AppHandle {
 
     config::AppContext context_;
     InvokeRouter invoke_router_;
-    std::string internals_script_;  // empty without an invoke router
+    std::optional<InternalsScript> internals_script_;  // none without an invoke router
     GRef<WebKitWebContext> web_context_;
     std::set<std::string> scheme_names_;
     std::map<std::string, std::unique_ptr<ShellWindow>> windows_;

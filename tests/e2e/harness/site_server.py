@@ -8,6 +8,10 @@ Serves the same files on
 from a per-run overlay folder first (pages that tests write while they run), then the static
 site folder. Every request is logged as one JSON line; POST /report appends the page's report as
 one JSON line to the reports file (the tests' observation channel).
+
+A file of the overlay may have a sidecar "<file>.http" holding JSON {"status": N, "headers": {...}}:
+its headers are added to the file's answer, and a 3xx status answers with those headers alone
+(a redirect).
 """
 
 import argparse
@@ -61,22 +65,48 @@ class SiteHandler(http.server.SimpleHTTPRequestHandler):
             "user_agent": self.headers.get("User-Agent", ""),
         }
 
-    def translate_path(self, path):
+    @staticmethod
+    def path_parts(path):
+        """The folders and file name that a request path names, never above the site's root."""
         relative = urllib.parse.unquote(urllib.parse.urlsplit(path).path).lstrip("/")
-        parts = [p for p in relative.split("/") if p not in ("", ".", "..")]
+        return [p for p in relative.split("/") if p not in ("", ".", "..")]
+
+    def translate_path(self, path):
+        parts = self.path_parts(path)
         for root in (self.options.overlay, self.options.root):
             candidate = os.path.join(root, *parts)
             if os.path.isfile(candidate) or os.path.isfile(os.path.join(candidate, "index.html")):
                 return candidate
         return os.path.join(self.options.root, *parts)
 
+    def sidecar(self):
+        """The status and headers that the overlay sets for the requested file, if any."""
+        path = os.path.join(self.options.overlay, *self.path_parts(self.path))
+        if os.path.isdir(path):
+            path = os.path.join(path, "index.html")
+        try:
+            with open(path + ".http", encoding="utf-8") as meta:
+                return json.load(meta)
+        except (OSError, ValueError):
+            return None
+
     def end_headers(self):
+        for name, value in getattr(self, "extra_headers", {}).items():
+            self.send_header(name, value)
         self.send_header("Cache-Control", "no-store")
         self.send_header("Access-Control-Allow-Origin", "*")
         super().end_headers()
 
     def do_GET(self):
         append_line(self.options.requests, self.describe())
+        meta = self.sidecar() or {}
+        self.extra_headers = meta.get("headers", {})
+        status = meta.get("status", 200)
+        if 300 <= status < 400:
+            self.send_response(status)
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+            return
         super().do_GET()
 
     def do_HEAD(self):
