@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "bridge/command_args.h"
+#include "print/print_job_scheme.h"
 #include "print/print_window.h"
 #include "shell/next_id.h"
 
@@ -25,7 +26,7 @@ void print_silent(platform::CommandRequest request) {
     }
 
     platform::WindowBuilder window;
-    window.label = "sprint-" + std::to_string(job);
+    window.label = print_window_label(PrintWindowKind::Silent, job);
     window.url = url->href();
     window.title = std::string(print_window_title);
     window.inner_size = platform::LogicalSize{380, 600};
