@@ -13,13 +13,12 @@
 #include "config/command_key.h"
 #include "platform/command_families.h"
 #include "platform/url/url.h"
+#include "platform/wrong_key_calls.h"
 
 namespace pennon::platform {
 namespace {
 
 constexpr std::string_view plain_text = "text/plain; charset=utf-8";
-// Stands in the key-mismatch line where the launch key would be: the key is a secret.
-constexpr std::string_view key_placeholder = "[launch key withheld]";
 
 InvokeAnswer refused_before_check(std::string_view text) {
     return InvokeAnswer{500, std::string(plain_text), std::string(text)};
@@ -42,29 +41,6 @@ Result<url::Url> page_url_from_origin(const std::optional<std::string>& header) 
     auto page_url = url::Url::parse(origin + "/");
     if (!page_url) return fail("Origin header is not a valid URL");
     return page_url;
-}
-
-// The received key as one line of printable text: other bytes are written as "\xNN".
-std::string printable(std::string_view text) {
-    static constexpr char hex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char byte : text) {
-        if (byte >= 0x20 && byte != 0x7F && byte != '\\') {
-            out.push_back(static_cast<char>(byte));
-        } else {
-            out += "\\x";
-            out.push_back(hex[byte >> 4]);
-            out.push_back(hex[byte & 0xF]);
-        }
-    }
-    return out;
-}
-
-void report_key_mismatch(std::string_view received) {
-    std::string line = std::string(invoke_key_header) + " expected " +
-                       std::string(key_placeholder) + " but received " + printable(received) + "\n";
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    std::fflush(stderr);
 }
 
 bool is_octet_stream(std::string_view content_type) {
@@ -132,10 +108,13 @@ void dispatch(const CommandHandler& command_handler, CommandRequest request) {
 struct RouterState {
     std::string invoke_key;
     CommandHandler command_handler;
-    // Calls with a wrong key: held unanswered for the life of the process, so that their
-    // requests never settle.
-    std::vector<InvokeResponder> held;
+    WrongKeyCalls wrong_key_calls;
 };
+
+void write_to_stderr(std::string_view line) {
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+}
 
 void route(RouterState& state, AppHandle& app, InvokeCall call, InvokeResponder respond) {
     auto page_url = page_url_from_origin(call.origin_header);
@@ -151,8 +130,9 @@ void route(RouterState& state, AppHandle& app, InvokeCall call, InvokeResponder 
         [&app](const std::string& name) { return app.is_registered_scheme(name); });
 
     if (auto* dropped = std::get_if<config::CallDropped>(&verdict)) {
-        report_key_mismatch(dropped->received_key);
-        state.held.push_back(std::move(respond));
+        if (auto line = state.wrong_key_calls.hold(dropped->received_key, std::move(respond))) {
+            write_to_stderr(*line);
+        }
         return;
     }
     CommandReply reply(std::move(respond));
