@@ -12,19 +12,19 @@
 #include <utility>
 
 #include "base/fatal.h"
-#include "bridge/dispatch_command.h"
 #include "config/app_context.h"
 #include "config/asset_scheme.h"
-#include "platform/invoke_router.h"
-#include "platform/posix/os_error.h"
+#include "config/product_site.h"
+#include "dispatch_command.h"
+#include "invoke/invoke_router.h"
+#include "platform/os_error.h"
 #include "platform/random.h"
-#include "platform/text/z85.h"
 #include "platform/window_shell.h"
 #include "print/print_job_scheme.h"
 #include "shell/app_window.h"
 #include "shell/asset_scheme.h"
-#include "shell/product_site.h"
 #include "shell/second_instance.h"
+#include "text/z85.h"
 
 namespace pennon {
 
@@ -88,10 +88,10 @@ void run() {
     // 6-8. The private schemes, the command handler and the setup hook.
     builder.schemes.emplace_back(print::print_job_scheme, print::serve_print_job);
     builder.schemes.emplace_back(std::string(config::asset_scheme), shell::serve_asset);
-    builder.command_handler = bridge::dispatch_command;
+    builder.command_handler = dispatch_command;
     builder.setup = shell::setup_app;
     // Only the product site over https, and the program's own page, ever hold the key.
-    for (std::string_view host : shell::PRODUCT_HOSTS) {
+    for (std::string_view host : config::PRODUCT_HOSTS) {
         builder.invoke_origins.push_back("https://" + std::string(host));
     }
     builder.invoke_origins.push_back(std::string(config::asset_scheme) + "://localhost");
@@ -100,8 +100,7 @@ void run() {
     config::AppContext context = build_context_on_thread(config::embedded_asset_table());
 
     // 10. The application, its invoke channel routed to the command handler set above.
-    builder.invoke_router =
-        platform::make_invoke_router(builder.invoke_key, builder.command_handler);
+    builder.invoke_router = invoke::make_invoke_router(builder.invoke_key, builder.command_handler);
     Result<std::unique_ptr<platform::App>> app =
         platform::build_app(std::move(builder), std::move(context));
     if (!app) fatal("error while running Pennonry: " + app.error().text);

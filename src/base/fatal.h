@@ -2,6 +2,8 @@
 // process ends at once through abort(): no unwinding, no destructors, no clean-up.
 #pragma once
 
+#include <exception>
+#include <string>
 #include <string_view>
 #include <version>
 
@@ -38,5 +40,18 @@ class SourcePlace {
 #endif
 
 [[noreturn]] void fatal(std::string_view message, SourcePlace where = SourcePlace::current());
+
+// Runs program code inside a callback from C code (GLib, GTK, CUPS). An exception is a fault of the
+// program: it ends the process as a fatal error instead of unwinding into C code.
+template <typename F>
+void run_guarded(const char* where, F&& body) noexcept {
+    try {
+        body();
+    } catch (const std::exception& error) {
+        fatal(std::string("uncaught exception in ") + where + ": " + error.what());
+    } catch (...) {
+        fatal(std::string("uncaught exception in ") + where);
+    }
+}
 
 }  // namespace pennon

@@ -4,13 +4,13 @@
 #include <utility>
 
 #include "base/fatal.h"
-#include "bridge/command_args.h"
 #include "bridge/file_name.h"
+#include "invoke/command_args.h"
 #include "platform/file_contents.h"
 #include "platform/save_dialog.h"
-#include "platform/text/base64.h"
-#include "platform/text/utf8_lossy.h"
-#include "platform/text/white_space.h"
+#include "text/base64.h"
+#include "text/utf8_lossy.h"
+#include "text/white_space.h"
 
 namespace pennon::bridge {
 
@@ -21,9 +21,9 @@ constexpr std::string_view command_name = "save_file";
 // The task's steps; the result is the answer, an error its rejection text.
 Result<std::string> run_save(const platform::CommandRequest& request,
                              const SaveLocationPrompt& prompt) {
-    auto b64 = read_string_arg(request, command_name, "b64");
+    auto b64 = invoke::read_string_arg(request, command_name, "b64");
     if (!b64) return b64.error();
-    auto name = read_string_arg(request, command_name, "name");
+    auto name = invoke::read_string_arg(request, command_name, "name");
     if (!name) return name.error();
 
     auto bytes = text::base64_decode(text::trim_white_space(*b64));

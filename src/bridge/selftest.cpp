@@ -4,10 +4,10 @@
 #include <nlohmann/json.hpp>
 #include <string_view>
 
-#include "bridge/command_args.h"
+#include "config/product_site.h"
 #include "embedded/selftest_script.h"
+#include "invoke/command_args.h"
 #include "platform/environment.h"
-#include "shell/product_site.h"
 
 namespace pennon::bridge {
 
@@ -28,7 +28,7 @@ const std::string& selftest_script() {
     static const std::string script = [] {
         const auto& bytes = embedded::selftest_script;
         std::string text(bytes.begin(), bytes.end());
-        text.append("(").append(nlohmann::json(shell::DEFAULT_START_URL).dump()).append(");\n");
+        text.append("(").append(nlohmann::json(config::DEFAULT_START_URL).dump()).append(");\n");
         return text;
     }();
     return script;
@@ -43,7 +43,7 @@ void selftest_on_page_load(platform::AppHandle& app, const std::string& label,
 }
 
 void selftest(platform::CommandRequest request) {
-    auto msg = read_string_arg(request, "selftest", "msg");
+    auto msg = invoke::read_string_arg(request, "selftest", "msg");
     if (!msg) return request.reply.reject(msg.error().text);
     if (platform::read_env("PENNON_SELFTEST")) write_stderr_line("SELFTEST " + *msg);
     request.reply.resolve(nullptr);

@@ -4,7 +4,7 @@
 
 #include "base/fatal.h"
 #include "config/default_window_icon.h"
-#include "platform/text/semver.h"
+#include "text/semver.h"
 
 namespace pennon::config {
 

@@ -12,7 +12,7 @@
 
 #include "config/access_table.h"
 #include "config/command_grant.h"
-#include "platform/url/url.h"
+#include "url/url.h"
 
 namespace pennon::config {
 

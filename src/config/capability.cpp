@@ -6,15 +6,15 @@
 #include <utility>
 
 #include "config/command_key.h"
-#include "platform/url/glob.h"
-#include "platform/url/url_pattern.h"
-#include "shell/product_site.h"
+#include "config/product_site.h"
+#include "url/glob.h"
+#include "url/url_pattern.h"
 
 namespace pennon::config {
 namespace {
 
-constexpr std::string_view www_site_host = shell::PRODUCT_HOSTS[0];
-constexpr std::string_view site_host = shell::PRODUCT_HOSTS[1];
+constexpr std::string_view www_site_host = config::PRODUCT_HOSTS[0];
+constexpr std::string_view site_host = config::PRODUCT_HOSTS[1];
 static_assert(www_site_host.starts_with("www.") && www_site_host.substr(4) == site_host);
 
 // "plugin:window|title" for `title` of "core:window"; the bare name for the application's own.
@@ -109,7 +109,7 @@ Result<std::vector<CommandGrant>> capability_grants(const CapabilityGrant& capab
     std::vector<CallOrigin> origins;
     if (capability.local_pages == LocalPages::Allowed) origins.emplace_back(LocalOrigin{});
     for (const std::string& text : capability.remote_urls) {
-        auto pattern = url::UrlPattern::compile(text);
+        auto pattern = url::UrlPattern::compile_remote(text);
         if (!pattern) return fail("URL pattern " + text + ": " + pattern.error().text);
         origins.emplace_back(RemoteOrigin{
             text, std::make_shared<const url::UrlPattern>(std::move(pattern).value())});

@@ -9,8 +9,8 @@
 #include <variant>
 #include <vector>
 
-#include "platform/url/glob.h"
-#include "platform/url/url_pattern.h"
+#include "url/glob.h"
+#include "url/url_pattern.h"
 
 namespace pennon::config {
 

@@ -13,7 +13,7 @@ std::uint32_t icon_side(int metric) {
 
 }  // namespace
 
-std::optional<WindowIcon> load_window_icon(platform::IconMetrics metrics,
+std::optional<WindowIcon> load_window_icon(desktop::IconMetrics metrics,
                                            std::span<const std::uint8_t> ico) {
     auto icon = decode_ico_image(ico, icon_side(metrics.width), icon_side(metrics.height));
     if (!icon) {
@@ -23,7 +23,7 @@ std::optional<WindowIcon> load_window_icon(platform::IconMetrics metrics,
 }
 
 std::optional<WindowIcon> load_default_window_icon() {
-    return load_window_icon(platform::desktop_icon_metrics(), embedded::app_icon);
+    return load_window_icon(desktop::desktop_icon_metrics(), embedded::app_icon);
 }
 
 }  // namespace pennon::config

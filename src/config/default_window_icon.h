@@ -7,12 +7,12 @@
 #include <span>
 
 #include "config/app_context.h"
-#include "platform/icon_metrics.h"
+#include "desktop/icon_metrics.h"
 
 namespace pennon::config {
 
 // A metric below 1 counts as 32.
-std::optional<WindowIcon> load_window_icon(platform::IconMetrics metrics,
+std::optional<WindowIcon> load_window_icon(desktop::IconMetrics metrics,
                                            std::span<const std::uint8_t> ico);
 
 // The desktop's icon metrics and the embedded application icon.

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/text/semver.h"
+#include "text/semver.h"
 
 namespace pennon::config {
 

@@ -1,5 +1,6 @@
-// The print spooler as the printer-list and cash-drawer commands see it: the destinations it
-// knows, and one raw document sent to one of them. The CUPS backend lives in platform/cups/.
+// The print spooler as the printer-list and cash-drawer commands and the silent print see it: the
+// destinations it knows, its default one, and one raw document sent to one of them. The CUPS
+// backend lives in platform/cups/.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +35,9 @@ class Spooler {
     // Opens the printer named exactly `name`. A printer that does not exist is refused here, with
     // the text of `spooler_error_text`.
     virtual Result<std::unique_ptr<SpoolerPrinter>> open_printer(const std::string& name) = 0;
+    // The name of the spooler's default printer (the server's default, or the user's own choice),
+    // or nothing when there is none.
+    virtual std::optional<std::string> default_printer_name() = 0;
 };
 
 // The system's spooler (CUPS), shared by the whole process.

@@ -2,25 +2,25 @@
 
 #include <utility>
 
-#include "bridge/command_args.h"
-#include "platform/text/white_space.h"
+#include "base/next_id.h"
+#include "invoke/command_args.h"
 #include "print/print_job_scheme.h"
 #include "print/print_window.h"
-#include "shell/next_id.h"
+#include "text/white_space.h"
 
 namespace pennon::print {
 
 void print_html(platform::CommandRequest request) {
-    auto html = bridge::read_string_arg(request, "print_html", "html");
+    auto html = invoke::read_string_arg(request, "print_html", "html");
     if (!html) {
         return request.reply.reject(html.error().text);
     }
-    auto name = bridge::read_string_arg(request, "print_html", "name");
+    auto name = invoke::read_string_arg(request, "print_html", "name");
     if (!name) {
         return request.reply.reject(name.error().text);
     }
 
-    const std::uint64_t job = shell::take_next_id();
+    const std::uint64_t job = take_next_id();
     const auto url = store_print_job(job, std::move(*html));
     if (!url) {
         return request.reply.reject(url.error().text);

@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "base/result.h"
-#include "platform/url/url.h"
 #include "platform/window_shell.h"
+#include "url/url.h"
 
 namespace pennon::print {
 

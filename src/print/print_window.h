@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "base/result.h"
-#include "platform/url/url.h"
+#include "url/url.h"
 
 namespace pennon::print {
 

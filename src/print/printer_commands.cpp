@@ -4,8 +4,8 @@
 #include <nlohmann/json.hpp>
 #include <utility>
 
-#include "bridge/command_args.h"
-#include "platform/text/white_space.h"
+#include "invoke/command_args.h"
+#include "text/white_space.h"
 
 namespace pennon::print {
 
@@ -20,7 +20,7 @@ void list_printers(platform::CommandRequest request, platform::Spooler& spooler)
 }
 
 void drawer(platform::CommandRequest request, platform::Spooler& spooler) {
-    const auto name = bridge::read_string_arg(request, "drawer", "printer");
+    const auto name = invoke::read_string_arg(request, "drawer", "printer");
     if (!name) {
         return request.reply.reject(name.error().text);
     }

@@ -2,24 +2,24 @@
 
 #include <utility>
 
-#include "bridge/command_args.h"
+#include "base/next_id.h"
+#include "invoke/command_args.h"
 #include "print/print_job_scheme.h"
 #include "print/print_window.h"
-#include "shell/next_id.h"
 
 namespace pennon::print {
 
 void print_silent(platform::CommandRequest request) {
-    auto html = bridge::read_string_arg(request, "print_silent", "html");
+    auto html = invoke::read_string_arg(request, "print_silent", "html");
     if (!html) {
         return request.reply.reject(html.error().text);
     }
-    auto printer = bridge::read_string_arg(request, "print_silent", "printer");
+    auto printer = invoke::read_string_arg(request, "print_silent", "printer");
     if (!printer) {
         return request.reply.reject(printer.error().text);
     }
 
-    const std::uint64_t job = shell::take_next_id();
+    const std::uint64_t job = take_next_id();
     const auto url = store_print_job(job, std::move(*html));
     if (!url) {
         return request.reply.reject(url.error().text);

@@ -5,9 +5,9 @@
 #include "base/fatal.h"
 #include "bridge/bridge_script.h"
 #include "bridge/selftest.h"
+#include "config/product_site.h"
 #include "platform/environment.h"
 #include "shell/navigation.h"
-#include "shell/product_site.h"
 #include "shell/user_agent.h"
 
 namespace pennon::shell {
@@ -41,7 +41,7 @@ Result<void> create_app_window(platform::AppHandle& app, const std::string& labe
 
 Result<void> setup_app(platform::AppHandle& app) {
     const std::string start =
-        platform::read_env("PENNON_URL").value_or(std::string(DEFAULT_START_URL));
+        platform::read_env("PENNON_URL").value_or(std::string(config::DEFAULT_START_URL));
     Result<url::Url> parsed = url::Url::parse(start);
     if (!parsed) fatal("invalid start URL: " + parsed.error().text);
     return create_app_window(app, "main", parsed.value(), WindowRole::Main);

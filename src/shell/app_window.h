@@ -5,8 +5,8 @@
 #include <string>
 
 #include "base/result.h"
-#include "platform/url/url.h"
 #include "platform/window_shell.h"
+#include "url/url.h"
 
 namespace pennon::shell {
 

@@ -5,7 +5,7 @@
 
 #include "config/app_context.h"
 #include "config/asset_path.h"
-#include "platform/url/url.h"
+#include "url/url.h"
 
 namespace pennon::shell {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/url/url.h"
 #include "platform/window_shell.h"
+#include "url/url.h"
 
 namespace pennon::shell {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/spooler.h"
-#include "platform/text/utf8_lossy.h"
+#include "text/utf8_lossy.h"
 
 namespace pennon::platform {
 namespace {
@@ -130,6 +130,14 @@ class CupsSpooler final : public Spooler {
         }
         return std::unique_ptr<SpoolerPrinter>(
             std::make_unique<CupsPrinter>(std::move(dest), std::move(http), std::move(info)));
+    }
+
+    // CUPS's default destination: the server's default, or the user's lpoptions/LPDEST choice.
+    std::optional<std::string> default_printer_name() override {
+        const OwnedDests dest(cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr),
+                              DestsDeleter{1});
+        if (!dest || dest->name == nullptr || *dest->name == '\0') return std::nullopt;
+        return std::string(dest->name);
     }
 };
 

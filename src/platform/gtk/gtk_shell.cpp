@@ -7,9 +7,10 @@
 #include <string_view>
 #include <utility>
 
+#include "base/fatal.h"
 #include "embedded/internals_js.h"
+#include "invoke/invoke_transport.h"
 #include "platform/gtk/ui_thread.h"
-#include "platform/invoke_transport.h"
 
 namespace pennon::platform::gtk {
 
@@ -144,26 +145,26 @@ void GtkShell::on_scheme_request(WebKitURISchemeRequest* request, gpointer data)
 
 void GtkShell::serve_invoke_request(SchemeRequest request,
                                     std::shared_ptr<PendingSchemeRequest> pending) {
-    const std::optional<std::string> origin = find_header(request, "Origin");
+    const std::optional<std::string> origin = invoke::find_header(request, "Origin");
     if (request.method == "OPTIONS") {
-        pending->finish(invoke_preflight_response(origin));
+        pending->finish(invoke::invoke_preflight_response(origin));
         return;
     }
     if (request.method != "POST") {
-        pending->finish(invoke_method_refused(origin));
+        pending->finish(invoke::invoke_method_refused(origin));
         return;
     }
     auto answered = std::make_shared<std::atomic<bool>>(false);
     InvokeResponder respond = [pending, origin, answered](InvokeAnswer answer) {
         if (answered->exchange(true)) return;
-        SchemeResponse response = invoke_answer_response(std::move(answer), origin);
+        SchemeResponse response = invoke::invoke_answer_response(std::move(answer), origin);
         if (on_ui_thread()) {
             pending->finish(std::move(response));
         } else {
             post_task([pending, response] { pending->finish(response); });
         }
     };
-    invoke_router_(*this, invoke_call_from_request(std::move(request)), std::move(respond));
+    invoke_router_(*this, invoke::invoke_call_from_request(std::move(request)), std::move(respond));
 }
 
 ShellWindow* GtkShell::find_window(const std::string& label) const {

@@ -1,5 +1,4 @@
 // The two print operations of the shell: the engine's print dialog, and a print without a dialog.
-#include <cups/cups.h>
 #include <gtk/gtk.h>
 
 #include <memory>
@@ -7,21 +6,13 @@
 #include <string>
 #include <utility>
 
+#include "base/fatal.h"
 #include "platform/gtk/gtk_shell.h"
 #include "platform/gtk/ui_thread.h"
+#include "platform/spooler.h"
 
 namespace pennon::platform::gtk {
 namespace {
-
-// CUPS's default destination (the server's default, or the user's lpoptions/LPDEST choice).
-std::optional<std::string> cups_default_destination() {
-    cups_dest_t* destination = cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr);
-    if (destination == nullptr) return std::nullopt;
-    std::string name = destination->name != nullptr ? destination->name : "";
-    cupsFreeDests(1, destination);
-    if (name.empty()) return std::nullopt;
-    return name;
-}
 
 struct SilentPrint {
     GRef<WebKitPrintOperation> operation;
@@ -54,9 +45,10 @@ Result<void> GtkShell::print_silently(const std::string& label, const SilentPrin
 
     auto print_settings = GRef<GtkPrintSettings>::adopt(gtk_print_settings_new());
     // With no printer named, the engine looks for the printer that GTK marks as default; name
-    // CUPS's default destination so that the default queue is used even where GTK marks none.
-    const std::optional<std::string> printer =
-        settings.printer.empty() ? cups_default_destination() : std::optional(settings.printer);
+    // the spooler's default printer so that the default queue is used even where GTK marks none.
+    const std::optional<std::string> printer = settings.printer.empty()
+                                                   ? system_spooler().default_printer_name()
+                                                   : std::optional(settings.printer);
     if (printer) gtk_print_settings_set_printer(print_settings.get(), printer->c_str());
 
     auto page_setup = GRef<GtkPageSetup>::adopt(gtk_page_setup_new());

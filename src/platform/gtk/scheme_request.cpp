@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/fatal.h"
 #include "platform/gtk/ui_thread.h"
 
 namespace pennon::platform::gtk {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <utility>
 
+#include "base/fatal.h"
 #include "platform/gtk/gtk_shell.h"
 #include "platform/gtk/ui_thread.h"
 #include "platform/window_placement.h"

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <thread>
 
+#include "base/fatal.h"
+
 namespace pennon::platform::gtk {
 namespace {
 

@@ -14,7 +14,7 @@
 #include <utility>
 #include <variant>
 
-#include "platform/posix/os_error.h"
+#include "platform/os_error.h"
 #include "platform/posix/unique_fd.h"
 
 namespace pennon::platform {

@@ -1,4 +1,4 @@
-#include "platform/posix/os_error.h"
+#include "platform/os_error.h"
 
 #include <string.h>
 

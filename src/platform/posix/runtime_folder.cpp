@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "platform/posix/os_error.h"
+#include "platform/os_error.h"
 #include "platform/posix/unique_fd.h"
 
 namespace pennon::platform {

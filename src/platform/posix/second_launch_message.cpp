@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/text/utf8_lossy.h"
+#include "text/utf8_lossy.h"
 
 namespace pennon::platform::second_launch {
 namespace {

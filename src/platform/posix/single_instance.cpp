@@ -22,8 +22,8 @@
 #include <thread>
 #include <utility>
 
-#include "platform/gtk/ui_thread.h"
-#include "platform/posix/os_error.h"
+#include "base/fatal.h"
+#include "platform/os_error.h"
 #include "platform/posix/runtime_folder.h"
 #include "platform/posix/second_launch_message.h"
 #include "platform/posix/unique_fd.h"
@@ -213,8 +213,8 @@ class PosixGuard final : public SingleInstanceGuard {
 
   private:
     static gboolean on_listener_ready(gint, GIOCondition, gpointer data) {
-        gtk::run_guarded("the single-instance listener",
-                         [&] { static_cast<PosixGuard*>(data)->accept_all(); });
+        run_guarded("the single-instance listener",
+                    [&] { static_cast<PosixGuard*>(data)->accept_all(); });
         return G_SOURCE_CONTINUE;
     }
 
@@ -238,7 +238,7 @@ class PosixGuard final : public SingleInstanceGuard {
     }
 
     static gboolean on_connection_ready(gint, GIOCondition, gpointer data) {
-        gtk::run_guarded("the single-instance listener", [&] {
+        run_guarded("the single-instance listener", [&] {
             auto* connection = static_cast<Connection*>(data);
             connection->guard->read_from(*connection);
         });
@@ -246,7 +246,7 @@ class PosixGuard final : public SingleInstanceGuard {
     }
 
     static gboolean on_connection_timeout(gpointer data) {
-        gtk::run_guarded("the single-instance listener", [&] {
+        run_guarded("the single-instance listener", [&] {
             auto* connection = static_cast<Connection*>(data);
             connection->guard->drop(*connection);
         });

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "base/result.h"
-#include "platform/posix/os_error.h"
+#include "platform/os_error.h"
 
 namespace pennon::platform {
 

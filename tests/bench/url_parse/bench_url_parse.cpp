@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <memory>
 
-#include "platform/url/url.h"
 #include "real_looking_urls.h"
+#include "url/url.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <memory>
 #include <string_view>
 
-#include "platform/text/base64.h"
-#include "platform/text/white_space.h"
+#include "text/base64.h"
+#include "text/white_space.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "platform/posix/second_launch_message.h"
-#include "platform/text/utf8_lossy.h"
+#include "text/utf8_lossy.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "platform/url/url.h"
+#include "url/url.h"
 
 namespace {
 

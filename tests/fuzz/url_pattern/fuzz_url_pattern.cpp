@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "platform/url/url_pattern.h"
+#include "url/url_pattern.h"
 
 using pennon::url::UrlPattern;
 

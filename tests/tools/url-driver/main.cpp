@@ -10,8 +10,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "platform/url/url.h"
-#include "platform/url/url_pattern.h"
+#include "url/url.h"
+#include "url/url_pattern.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "bridge/command_args.h"
+#include "invoke/command_args.h"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +50,7 @@ TEST(ReadStringArg, ValuesAndEveryDetailText) {
     for (const auto& c : cases) {
         testing::AnswerLog log;
         const auto request = testing::make_request("print_html", c.args, log);
-        const auto value = read_string_arg(request, "print_html", "html");
+        const auto value = invoke::read_string_arg(request, "print_html", "html");
         ASSERT_EQ(value.ok(), c.ok) << c.what;
         EXPECT_EQ(c.ok ? value.value() : value.error().text, c.expected) << c.what;
         EXPECT_TRUE(log.now().empty()) << c.what << ": reading never answers";
@@ -83,7 +83,7 @@ TEST(ReadStringArg, NamesTheTypeOfANonStringValue) {
         testing::AnswerLog log;
         const std::string text = std::string(R"({"html": )") + json + "}";
         const auto request = testing::make_request("print_html", json_args(text.c_str()), log);
-        const auto value = read_string_arg(request, "print_html", "html");
+        const auto value = invoke::read_string_arg(request, "print_html", "html");
         ASSERT_FALSE(value.ok()) << json;
         EXPECT_EQ(value.error().text, prefix + "invalid type: " + what + ", expected a string")
             << json;
@@ -96,7 +96,7 @@ TEST(ReadStringArg, ShortestFloatReadsBack) {
         testing::AnswerLog log;
         const auto request =
             testing::make_request("print_html", nlohmann::json{{"html", number}}, log);
-        const auto text = read_string_arg(request, "print_html", "html").error().text;
+        const auto text = invoke::read_string_arg(request, "print_html", "html").error().text;
         const auto open = text.find('`', prefix.size()) + 1;
         const auto shown = text.substr(open, text.find('`', open) - open);
         EXPECT_EQ(std::strtod(shown.c_str(), nullptr), number) << shown;

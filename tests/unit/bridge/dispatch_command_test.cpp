@@ -1,4 +1,4 @@
-#include "bridge/dispatch_command.h"
+#include "dispatch_command.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -10,7 +10,7 @@
 #include "fake_app.h"
 #include "recorded_request.h"
 
-namespace pennon::bridge {
+namespace pennon {
 namespace {
 
 using namespace std::chrono_literals;
@@ -134,4 +134,4 @@ TEST(DispatchCommand, SaveFileIsAnsweredOnceFromAWorker) {
 }
 
 }  // namespace
-}  // namespace pennon::bridge
+}  // namespace pennon

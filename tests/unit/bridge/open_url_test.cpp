@@ -1,15 +1,15 @@
-#include "bridge/open_url.h"
+#include "shell/open_url.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <string>
 
+#include "base/next_id.h"
 #include "fake_app.h"
 #include "recorded_request.h"
-#include "shell/next_id.h"
 
-namespace pennon::bridge {
+namespace pennon::shell {
 namespace {
 
 struct HostCase {
@@ -74,7 +74,7 @@ class OpenUrl : public ::testing::Test {
 
 TEST_F(OpenUrl, ProductUrlsOpenSecondaryWindowsWithRisingNumbers) {
     testing::FakeApp app;
-    const auto before = shell::take_next_id();
+    const auto before = take_next_id();
     for (const char* url :
          {"https://www." PENNON_SITE_DOMAIN "/orders?id=5", "http://" PENNON_SITE_DOMAIN "/",
           "https://WWW." PENNON_SITE_DOMAIN "/orders?id=5"}) {
@@ -100,7 +100,7 @@ TEST_F(OpenUrl, ProductUrlsOpenSecondaryWindowsWithRisingNumbers) {
         EXPECT_EQ(window.inner_size->width, 1100);
         EXPECT_EQ(window.inner_size->height, 760);
     }
-    EXPECT_EQ(shell::take_next_id(), before + 5);
+    EXPECT_EQ(take_next_id(), before + 5);
 }
 
 TEST_F(OpenUrl, RejectsWithTheParserOrWindowShellText) {
@@ -112,12 +112,12 @@ TEST_F(OpenUrl, RejectsWithTheParserOrWindowShellText) {
         {"https://www." PENNON_SITE_DOMAIN ":99999/", "invalid port number"},
         {"https://[::1/", "invalid IPv6 address"},
     };
-    const auto before = shell::take_next_id();
+    const auto before = take_next_id();
     for (const auto& [url, text] : unparsable) {
         EXPECT_EQ(testing::rejection_text(call_open_url(app, url)), text) << url;
     }
     EXPECT_TRUE(app.built.empty());
-    EXPECT_EQ(shell::take_next_id(), before + 1) << "no number is taken for a bad URL";
+    EXPECT_EQ(take_next_id(), before + 1) << "no number is taken for a bad URL";
 
     app.build_error = "the window could not be built";
     EXPECT_EQ(testing::rejection_text(call_open_url(app, "https://" PENNON_SITE_DOMAIN "/")),
@@ -125,4 +125,4 @@ TEST_F(OpenUrl, RejectsWithTheParserOrWindowShellText) {
 }
 
 }  // namespace
-}  // namespace pennon::bridge
+}  // namespace pennon::shell

@@ -9,7 +9,7 @@
 
 #include "config/access_table.h"
 #include "config/command_key.h"
-#include "shell/product_site.h"
+#include "config/product_site.h"
 
 namespace pennon::config {
 namespace {
@@ -42,8 +42,8 @@ std::string refusal(std::string_view command) {
     return "Command " + std::string(command) + " not allowed by ACL";
 }
 
-const std::string site = "https://" + std::string(shell::PRODUCT_HOSTS[1]);
-const std::string www_site = "https://" + std::string(shell::PRODUCT_HOSTS[0]);
+const std::string site = "https://" + std::string(config::PRODUCT_HOSTS[1]);
+const std::string www_site = "https://" + std::string(config::PRODUCT_HOSTS[0]);
 
 std::vector<std::string> all_keys() {
     std::vector<std::string> keys;
@@ -55,7 +55,7 @@ TEST(AuthorizeCommand, ProductSiteInApplicationWindowsPassesEveryKey) {
     // The HTTP path sees the origin alone; the message path sees the full page URL.
     const std::vector<std::string> pages = {
         site + "/", www_site + "/", www_site + "/shop/cart?id=4#total",
-        "https://" + std::string(shell::PRODUCT_HOSTS[0]) + ":443/",
+        "https://" + std::string(config::PRODUCT_HOSTS[0]) + ":443/",
         "HTTPS://WWW." PENNON_SITE_DOMAIN "/"};
     for (const std::string& key : all_keys()) {
         for (const std::string& page : pages) {
@@ -87,12 +87,12 @@ TEST(AuthorizeCommand, OtherWindowsAndOriginsAreRefusedEveryKey) {
         {www_site + "/", "main2"},
         {www_site + "/", "W-1"},
         {www_site + "/", ""},
-        {"http://" + std::string(shell::PRODUCT_HOSTS[0]) + "/", "main"},
-        {"http://" + std::string(shell::PRODUCT_HOSTS[1]) + "/", "w-2"},
-        {"https://" + std::string(shell::PRODUCT_HOSTS[0]) + ":8443/", "main"},
-        {"https://shop." + std::string(shell::PRODUCT_HOSTS[1]) + "/", "main"},
-        {"https://www.www." + std::string(shell::PRODUCT_HOSTS[1]) + "/", "main"},
-        {"https://" + std::string(shell::PRODUCT_HOSTS[1]) + ".evil.example/", "main"},
+        {"http://" + std::string(config::PRODUCT_HOSTS[0]) + "/", "main"},
+        {"http://" + std::string(config::PRODUCT_HOSTS[1]) + "/", "w-2"},
+        {"https://" + std::string(config::PRODUCT_HOSTS[0]) + ":8443/", "main"},
+        {"https://shop." + std::string(config::PRODUCT_HOSTS[1]) + "/", "main"},
+        {"https://www.www." + std::string(config::PRODUCT_HOSTS[1]) + "/", "main"},
+        {"https://" + std::string(config::PRODUCT_HOSTS[1]) + ".evil.example/", "main"},
         {"http://127.0.0.1:8000/", "main"},
         {"https://127.0.0.1/", "w-1"},
         {"https://outside.example/", "main"},

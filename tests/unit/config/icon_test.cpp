@@ -228,7 +228,7 @@ TEST(DecodeIcoImage, FailuresGiveNoIcon) {
 
 TEST(DefaultWindowIcon, MetricsBelowOneCountAsThirtyTwo) {
     const struct {
-        platform::IconMetrics metrics;
+        desktop::IconMetrics metrics;
         std::uint32_t width, height;
     } cases[] = {
         {{0, 0}, 32, 32},
@@ -261,7 +261,7 @@ TEST(DefaultWindowIcon, EmbeddedIconHoldsEverySize) {
 }
 
 TEST(DefaultWindowIcon, TakenAtTheDesktopsIconSize) {
-    platform::IconMetrics metrics = platform::desktop_icon_metrics();
+    desktop::IconMetrics metrics = desktop::desktop_icon_metrics();
     auto icon = load_default_window_icon();
     ASSERT_TRUE(icon.has_value());
     EXPECT_EQ(icon->width, metrics.width < 1 ? 32u : static_cast<std::uint32_t>(metrics.width));

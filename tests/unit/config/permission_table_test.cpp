@@ -12,7 +12,7 @@
 
 #include "config/access_table.h"
 #include "config/command_key.h"
-#include "shell/product_site.h"
+#include "config/product_site.h"
 
 namespace pennon::config {
 namespace {
@@ -237,10 +237,10 @@ TEST(CommandTable, HoldsTheNinetyNineKeysInByteOrder) {
 
 TEST(CommandTable, EveryKeyHasTheSameThreeGrants) {
     const std::vector<std::string> remote_texts = {
-        "https://" + std::string(shell::PRODUCT_HOSTS[1]) + "/*",
-        "https://" + std::string(shell::PRODUCT_HOSTS[0]) + "/*",
+        "https://" + std::string(config::PRODUCT_HOSTS[1]) + "/*",
+        "https://" + std::string(config::PRODUCT_HOSTS[0]) + "/*",
     };
-    EXPECT_EQ(shell::PRODUCT_HOSTS[0], "www." + std::string(shell::PRODUCT_HOSTS[1]));
+    EXPECT_EQ(config::PRODUCT_HOSTS[0], "www." + std::string(config::PRODUCT_HOSTS[1]));
     const auto& first = table().allowed_commands.begin()->second;
     for (const auto& [key, grants] : table().allowed_commands) {
         SCOPED_TRACE(key);
@@ -270,12 +270,46 @@ TEST(CommandTable, SitePatternsCompileByComponent) {
         EXPECT_EQ(pattern.protocol(), "https");
         EXPECT_EQ(pattern.username(), "*");
         EXPECT_EQ(pattern.password(), "*");
-        EXPECT_EQ(pattern.hostname(), shell::PRODUCT_HOSTS[2 - i]);
+        EXPECT_EQ(pattern.hostname(), config::PRODUCT_HOSTS[2 - i]);
         EXPECT_EQ(pattern.port(), "");
         EXPECT_EQ(pattern.pathname(), "/*");
         EXPECT_EQ(pattern.search(), "*");
         EXPECT_EQ(pattern.hash(), "*");
     }
+}
+
+// A capability's remote patterns compile by the remote-page steps: an absent or "/" pathname
+// and an empty search or hash fit anything, and a text without a scheme is refused.
+TEST(CommandTable, RemotePatternsCompileAsRemotePagePatterns) {
+    struct Case {
+        const char* text;
+        const char* pathname;
+        const char* search;
+        const char* hash;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"https://pennon.example", "*", "*", "*"},
+             {"https://pennon.example/", "*", "*", "*"},
+             {"https://pennon.example/a?#", "/a", "*", "*"},
+             {"https://pennon.example/a?x#y", "/a", "x", "y"},
+         }) {
+        SCOPED_TRACE(c.text);
+        CapabilityGrant capability = application_capability();
+        capability.remote_urls = {c.text};
+        auto resolved = resolve_capability(build_permission_catalogue(), capability);
+        ASSERT_TRUE(resolved.ok()) << resolved.error().text;
+        const auto& remote =
+            std::get<RemoteOrigin>(resolved->allowed_commands.at("drawer")[1].origin);
+        EXPECT_EQ(remote.pattern->pathname(), c.pathname);
+        EXPECT_EQ(remote.pattern->search(), c.search);
+        EXPECT_EQ(remote.pattern->hash(), c.hash);
+    }
+    CapabilityGrant schemeless = application_capability();
+    schemeless.remote_urls = {"pennon.example/*"};
+    auto refused = resolve_capability(build_permission_catalogue(), schemeless);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().text,
+              "URL pattern pennon.example/*: a pattern without a scheme needs a base URL");
 }
 
 TEST(CommandTable, ResolutionRefusesWhatItCannotHonour) {

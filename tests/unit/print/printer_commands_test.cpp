@@ -60,6 +60,7 @@ class FakeSpooler final : public platform::Spooler {
         return std::unique_ptr<platform::SpoolerPrinter>(
             std::make_unique<FakePrinter>(log, accepts_documents));
     }
+    std::optional<std::string> default_printer_name() override { return std::nullopt; }
 
     std::vector<std::string> names;
     bool names_error = false;

@@ -1,4 +1,4 @@
-#include "platform/text/base64.h"
+#include "text/base64.h"
 
 #include <glib.h>
 #include <gtest/gtest.h>
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/text/white_space.h"
+#include "text/white_space.h"
 
 namespace pennon::text {
 namespace {

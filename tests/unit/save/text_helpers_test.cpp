@@ -3,8 +3,8 @@
 #include <string>
 
 #include "bridge/file_name.h"
-#include "platform/text/utf8_lossy.h"
-#include "platform/text/white_space.h"
+#include "text/utf8_lossy.h"
+#include "text/white_space.h"
 
 namespace pennon {
 namespace {

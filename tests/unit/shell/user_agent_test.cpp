@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/product_site.h"
+#include "config/product_site.h"
 
 namespace pennon::shell {
 namespace {
@@ -18,9 +18,9 @@ TEST(UserAgent, IsTheEdgeUserAgentWithTheShellToken) {
 
 TEST(ProductSite, StartUrlAndHostsComeFromTheSiteDomain) {
     const std::string domain = PENNON_SITE_DOMAIN;
-    EXPECT_EQ(DEFAULT_START_URL, "https://www." + domain + "/");
-    EXPECT_EQ(PRODUCT_HOSTS[0], "www." + domain);
-    EXPECT_EQ(PRODUCT_HOSTS[1], domain);
+    EXPECT_EQ(config::DEFAULT_START_URL, "https://www." + domain + "/");
+    EXPECT_EQ(config::PRODUCT_HOSTS[0], "www." + domain);
+    EXPECT_EQ(config::PRODUCT_HOSTS[1], domain);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "platform/text/z85.h"
+#include "text/z85.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/url/glob.h"
+#include "url/glob.h"
 
 #include <gtest/gtest.h>
 

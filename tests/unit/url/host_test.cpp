@@ -2,7 +2,7 @@
 // embedded IPv4, opaque hosts of non-special schemes.
 #include <gtest/gtest.h>
 
-#include "platform/url/url.h"
+#include "url/url.h"
 
 namespace pennon::url {
 namespace {

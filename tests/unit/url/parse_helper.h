@@ -1,7 +1,7 @@
 // Parses an input against an optional base text, as the tables below give them.
 #pragma once
 
-#include "platform/url/url.h"
+#include "url/url.h"
 
 namespace pennon::url::testing {
 

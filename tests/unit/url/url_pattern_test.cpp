@@ -1,6 +1,6 @@
 // URL Pattern: the constructor-string parser and compile steps (as component pattern strings),
 // the matching of each kind of part, the permission table's site patterns, and the refusals.
-#include "platform/url/url_pattern.h"
+#include "url/url_pattern.h"
 
 #include <gtest/gtest.h>
 
@@ -90,6 +90,9 @@ TEST(UrlPatternCompile, ConstructorStrings) {
              {"https://h.example/a b/../c d",
               nullptr,
               {"https", "*", "*", "h.example", "", "/c%20d", "*", "*"}},
+             {"https://h.example/a^b",
+              nullptr,
+              {"https", "*", "*", "h.example", "", "/a%5Eb", "*", "*"}},
              {"https://B\xC3\xBC"
               "cher.example/",
               nullptr,
@@ -271,6 +274,8 @@ TEST(UrlPatternMatch, PartsAndModifiers) {
              {"https://h.example/foo\\*", "https://h.example/foo*", true},
              {"https://h.example/foo\\*", "https://h.example/foox", false},
              {"https://h.example/a%20b", "https://h.example/a b", true},
+             {"https://h.example/a^b", "https://h.example/a^b", true},
+             {"https://h.example/a%5Eb", "https://h.example/a^b", true},
              {"https://{:sub.}?example.com/*", "https://example.com/", true},
              {"https://{:sub.}?example.com/*", "https://a.example.com/", true},
              {"https://{:sub.}?example.com/*", "https://a.b.example.com/", false},

@@ -1,6 +1,6 @@
 // The basic URL parser and serializer: hrefs for each kind of input, the accessors, the origin,
 // and the error text of each failure point.
-#include "platform/url/url.h"
+#include "url/url.h"
 
 #include <gtest/gtest.h>
 #include <sys/mman.h>
@@ -57,7 +57,38 @@ TEST(UrlParse, OpaquePaths) {
         {"sc:a?b c#d e", nullptr, "sc:a?b%20c#d%20e"},
         {"#frag", "data:text/plain,x", "data:text/plain,x#frag"},
         {"urn:isbn:0451450523", nullptr, "urn:isbn:0451450523"},
+        {"foo:^", nullptr, "foo:^"},
     });
+}
+
+// The one space just before a query or fragment is encoded; other spaces stay as they are, and
+// trailing spaces of the input are trimmed before parsing.
+TEST(UrlParse, SpacesAtTheEndOfOpaquePaths) {
+    struct Case {
+        const char* input;
+        const char* href;
+        const char* path;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"non-special:opaque  ?hi", "non-special:opaque %20?hi", "opaque %20"},
+             {"non-special:opaque  #hi", "non-special:opaque %20#hi", "opaque %20"},
+             {"non-special:opaque  x?hi", "non-special:opaque  x?hi", "opaque  x"},
+             {"non-special:opaque  x#hi", "non-special:opaque  x#hi", "opaque  x"},
+             {"non-special:opaque \t\t  \t#hi", "non-special:opaque  %20#hi", "opaque  %20"},
+             {"non-special:opaque\t\t  \r #hi", "non-special:opaque  %20#hi", "opaque  %20"},
+             {"sc: ?q", "sc:%20?q", "%20"},
+             {"sc:a ?b #c", "sc:a%20?b%20#c", "a%20"},
+             {"sc:a b  ", "sc:a b", "a b"},
+         }) {
+        SCOPED_TRACE(c.input);
+        Result<Url> url = Url::parse(c.input);
+        ASSERT_TRUE(url.ok()) << url.error().text;
+        EXPECT_EQ(url->href(), c.href);
+        EXPECT_EQ(url->path(), c.path);
+        Result<Url> again = Url::parse(url->href());
+        ASSERT_TRUE(again.ok()) << again.error().text;
+        EXPECT_EQ(again->href(), c.href);
+    }
 }
 
 TEST(UrlParse, PathNormalisation) {
@@ -84,22 +115,27 @@ TEST(UrlParse, PathNormalisation) {
 
 TEST(UrlParse, PercentEncodingPerComponent) {
     expect_hrefs({
-        // Userinfo set: the path set and / : ; = @ [ \ ] ^ |
+        // Userinfo set: the path set and / : ; = @ [ \ ] |
         {"http://us er:pa:s;s@a/", nullptr, "http://us%20er:pa%3As%3Bs@a/"},
+        {"http://a^b:c^d@h/", nullptr, "http://a%5Eb:c%5Ed@h/"},
         {"http://a@b@c/", nullptr, "http://a%40b@c/"},
         {"http://\xC3\xA4:[|]@h/", nullptr, "http://%C3%A4:%5B%7C%5D@h/"},
         {"http://:@h/", nullptr, "http://h/"},
         {"http://user:@h/", nullptr, "http://user@h/"},
         {"http://:pass@h/", nullptr, "http://:pass@h/"},
-        // Path set: the query set and ? ` { }
-        {"http://h/ \"<>`{}|^", nullptr, "http://h/%20%22%3C%3E%60%7B%7D|^"},
+        // Path set: the query set and ? ^ ` { }, for every scheme whose path is a list
+        {"http://h/ \"<>`{}|^", nullptr, "http://h/%20%22%3C%3E%60%7B%7D|%5E"},
+        {"foo://host/^", nullptr, "foo://host/%5E"},
+        {"foo:/a^b/^", nullptr, "foo:/a%5Eb/%5E"},
+        {"file:///a^b", nullptr, "file:///a%5Eb"},
+        {"^", "http://h/a/", "http://h/a/%5E"},
         {"http://h/\xC3\xA4%zz%41", nullptr, "http://h/%C3%A4%zz%41"},
         // Query sets: space " # < > and, for special schemes, '
-        {"http://h/?a b\"<>'`{}", nullptr, "http://h/?a%20b%22%3C%3E%27`{}"},
+        {"http://h/?a b\"<>'`{}^", nullptr, "http://h/?a%20b%22%3C%3E%27`{}^"},
         {"foo://h/?a b\"<>'", nullptr, "foo://h/?a%20b%22%3C%3E'"},
         {"http://h/?\xC3\xA4", nullptr, "http://h/?%C3%A4"},
         // Fragment set: space " < > `
-        {"http://h/# \"<>`'#{}", nullptr, "http://h/#%20%22%3C%3E%60'#{}"},
+        {"http://h/# \"<>`'#{}^", nullptr, "http://h/#%20%22%3C%3E%60'#{}^"},
         {"http://h/#\xC3\xA4", nullptr, "http://h/#%C3%A4"},
         // Ill-formed UTF-8 is read as U+FFFD.
         {"http://h/\xFF", nullptr, "http://h/%EF%BF%BD"},
