@@ -1,27 +1,14 @@
 #include "bridge/selftest.h"
 
-#include <cstdio>
 #include <nlohmann/json.hpp>
-#include <string_view>
 
+#include "base/diagnostic.h"
 #include "config/product_site.h"
 #include "embedded/selftest_script.h"
 #include "invoke/command_args.h"
 #include "platform/environment.h"
 
 namespace pennon::bridge {
-
-namespace {
-
-// Diagnostic only: a line that cannot be written is dropped.
-void write_stderr_line(std::string_view text) {
-    std::string line(text);
-    line.push_back('\n');
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    std::fflush(stderr);
-}
-
-}  // namespace
 
 const std::string& selftest_script() {
     // The embedded text is a function expression; it is called with the start address.

@@ -1,6 +1,5 @@
 #include "invoke/invoke_router.h"
 
-#include <cstdio>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -8,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/diagnostic.h"
 #include "config/app_context.h"
 #include "config/authorize.h"
 #include "config/command_key.h"
@@ -111,11 +111,6 @@ struct RouterState {
     WrongKeyCalls wrong_key_calls;
 };
 
-void write_to_stderr(std::string_view line) {
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    std::fflush(stderr);
-}
-
 void route(RouterState& state, platform::AppHandle& app, platform::InvokeCall call,
            platform::InvokeResponder respond) {
     auto page_url = page_url_from_origin(call.origin_header);
@@ -132,7 +127,7 @@ void route(RouterState& state, platform::AppHandle& app, platform::InvokeCall ca
 
     if (auto* dropped = std::get_if<config::CallDropped>(&verdict)) {
         if (auto line = state.wrong_key_calls.hold(dropped->received_key, std::move(respond))) {
-            write_to_stderr(*line);
+            write_stderr_line(*line);
         }
         return;
     }

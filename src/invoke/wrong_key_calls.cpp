@@ -45,7 +45,6 @@ std::optional<std::string> WrongKeyCalls::hold(std::string_view received_key,
         line += " (" + std::to_string(left_out_) + " more since the last line)";
         left_out_ = 0;
     }
-    line += "\n";
     return line;
 }
 

@@ -27,7 +27,7 @@ class WrongKeyCalls {
 
     explicit WrongKeyCalls(Clock clock = std::chrono::steady_clock::now);
 
-    // Holds the call. Returns the line to write to standard error for it, ending in a line feed,
+    // Holds the call. Returns the line to write to standard error for it (without its line end),
     // or nothing when a line was written less than `line_interval` ago; a line counts the calls
     // left out since the line before it. The line names the key header and the key received,
     // never the launch key.

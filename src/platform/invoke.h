@@ -63,8 +63,13 @@ using InvokeRouter = std::function<void(AppHandle& app, InvokeCall call, InvokeR
 // A command's arguments: a JSON value (from pages always an object) or a raw byte body.
 using CommandArgs = std::variant<nlohmann::json, std::vector<std::uint8_t>>;
 
-// The single answer to one page command. Move-only; may be used from any thread; answering a
-// second time does nothing.
+// The rejection text of a call whose reply was dropped unanswered.
+inline constexpr std::string_view unanswered_command_text =
+    "the command was dropped without an answer";
+
+// The single answer to one page command. Copies share that one answer; may be used from any
+// thread; answering a second time does nothing. When the last copy is dropped unanswered, the
+// call is rejected with `unanswered_command_text`, so the page never waits forever.
 class CommandReply {
 public:
     explicit CommandReply(InvokeResponder respond);

@@ -31,6 +31,9 @@ enum class FocusOnCreate { Take, Decline };
 // Application windows carry the window shell's page-side internals object (PAGE_INVOKE) in their
 // top documents of the application's invoke origins; print windows never do.
 enum class InvokeChannel { Enabled, Disabled };
+// What a window does when the engine's process behind its page ends (a crash, the memory limit):
+// load its page again, or close.
+enum class WebProcessEnd { ReloadPage, CloseWindow };
 
 struct LogicalSize {
     double width = 0;
@@ -65,6 +68,7 @@ struct WindowBuilder {
     TaskbarEntry taskbar = TaskbarEntry::Shown;
     FocusOnCreate focus = FocusOnCreate::Take;
     InvokeChannel invoke_channel = InvokeChannel::Disabled;
+    WebProcessEnd on_web_process_end = WebProcessEnd::ReloadPage;
 };
 
 // A request on a private URL scheme and the one answer it gets.

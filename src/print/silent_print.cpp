@@ -35,6 +35,7 @@ void print_silent(platform::CommandRequest request) {
     window.decorations = platform::Decorations::Hidden;
     window.focus = platform::FocusOnCreate::Decline;
     window.invoke_channel = platform::InvokeChannel::Disabled;
+    window.on_web_process_end = platform::WebProcessEnd::CloseWindow;
     window.on_page_load = [printer = std::move(*printer)](
                               platform::AppHandle& app, const std::string& label,
                               platform::PageLoadStage stage, const std::string&) {

@@ -26,6 +26,7 @@ Result<void> create_app_window(platform::AppHandle& app, const std::string& labe
     builder.init_scripts.emplace_back(bridge::bridge_script());
     builder.invoke_channel = platform::InvokeChannel::Enabled;
     builder.on_navigation = navigation_guard;
+    builder.on_web_process_end = platform::WebProcessEnd::ReloadPage;
     if (role == WindowRole::Main && platform::read_env("PENNON_SELFTEST")) {
         builder.on_page_load = bridge::selftest_on_page_load;
     }

@@ -3,16 +3,17 @@
 Only the top document of an application window whose URL and origin are the product site over
 https on the default port (or the program's own page, pennon://localhost) gets the object. Every
 other top document does not, however the window reached it (outside, http, another port, a
-loopback server under a "*.localhost" name, a server redirect, a script navigation, a blob:
-document, a sandboxed page), and neither does any frame. Pages on loopback servers named
-"pennon.localhost" or "dprint.localhost" are ordinary remote pages: whatever they try, nothing
-reaches the printer or the desktop.
+loopback server under a "*.localhost" name, a server redirect, a script navigation, a sandboxed
+page, an outside page's pushState or document.open), and neither does any frame. Pages on
+loopback servers named "pennon.localhost" or "dprint.localhost" are ordinary remote pages:
+whatever they try, nothing reaches the printer or the desktop.
 """
 
 import html
 import json
 import re
 import time
+import urllib.parse
 
 import pennon_e2e as e2e
 from test_loading_page import ASSET_ROOT, HOSTS_FILE, NoContentSite
@@ -41,6 +42,11 @@ def probe_url(name, host=None, scheme="https", port=None):
     return e2e.site.url(f"/reach/probe.html?case={name}", host, scheme, port)
 
 
+def redirect(target, host=None):
+    """A URL of the test site (on host) that redirects to target."""
+    return e2e.site.url("/redirect?to=" + urllib.parse.quote(target, safe=""), host)
+
+
 def is_probe_of(body, case):
     """Whether a report is the probe of this case (named in its URL or in its own field)."""
     if not isinstance(body, dict) or body.get("page") != "probe":
@@ -63,13 +69,11 @@ class ReachTestCase(e2e.ShellTestCase):
 class TopDocuments(ReachTestCase):
     def test_only_product_top_documents_get_the_internals_object(self):
         loopback = e2e.site.loopback_url("/reach/probe.html?case=loopback")
-        e2e.site.redirect("/reach/start-redirect", probe_url("start-redirect", e2e.OUTSIDE_HOST))
-        e2e.site.redirect("/reach/back-redirect", probe_url("back-redirect"))
         e2e.site.page("/reach/script-nav.html", "<script>location.href = %s;</script>"
                       % js(probe_url("script-nav", e2e.OUTSIDE_HOST)))
         e2e.site.page("/reach/sandboxed.html", PROBE)
-        e2e.site.answer_with("/reach/sandboxed.html",
-                             headers={"Content-Security-Policy": "sandbox allow-scripts"})
+        e2e.site.add_headers("/reach/sandboxed.html",
+                             {"Content-Security-Policy": "sandbox allow-scripts"})
         # An outside page that tries to take a product URL or write a new document.
         e2e.site.page("/reach/push-state.html", """<script>
             let error = null;
@@ -87,7 +91,7 @@ class TopDocuments(ReachTestCase):
         cases = [
             ("www", probe_url("www"), "object", None),
             ("bare", probe_url("bare", e2e.PRODUCT_HOSTS[1]), "object", None),
-            ("back-redirect", e2e.site.url("/reach/back-redirect", e2e.OUTSIDE_HOST), "object",
+            ("back-redirect", redirect(probe_url("back-redirect"), e2e.OUTSIDE_HOST), "object",
              probe_url("back-redirect")),
             ("port", probe_url("port", port=8443), "undefined", None),
             ("http", probe_url("http", scheme="http"), "undefined", None),
@@ -98,8 +102,8 @@ class TopDocuments(ReachTestCase):
              "undefined", None),
             ("dprint-localhost", probe_url("dprint-localhost", "dprint.localhost", "http"),
              "undefined", None),
-            ("start-redirect", e2e.site.url("/reach/start-redirect"), "undefined",
-             probe_url("start-redirect", e2e.OUTSIDE_HOST)),
+            ("start-redirect", redirect(probe_url("start-redirect", e2e.OUTSIDE_HOST)),
+             "undefined", probe_url("start-redirect", e2e.OUTSIDE_HOST)),
             ("script-nav", e2e.site.url("/reach/script-nav.html"), "undefined",
              probe_url("script-nav", e2e.OUTSIDE_HOST)),
             ("sandboxed", e2e.site.url("/reach/sandboxed.html?case=sandboxed"), "undefined", None),

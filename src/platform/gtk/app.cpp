@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/fatal.h"
+#include "base/ui_thread.h"
 #include "config/app_context.h"
 #include "platform/gtk/gtk_shell.h"
 #include "platform/gtk/ui_thread.h"
@@ -47,7 +48,7 @@ class GtkApp final : public App {
 }  // namespace
 
 Result<std::unique_ptr<App>> build_app(AppBuilder builder, config::AppContext context) {
-    gtk::claim_ui_thread();
+    claim_ui_thread();
     if (!gtk_init_check(nullptr, nullptr))
         return fail("failed to initialise GTK: cannot open the display");
 

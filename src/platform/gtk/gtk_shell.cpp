@@ -8,9 +8,11 @@
 #include <utility>
 
 #include "base/fatal.h"
+#include "base/ui_thread.h"
 #include "embedded/internals_js.h"
 #include "invoke/invoke_transport.h"
 #include "platform/gtk/ui_thread.h"
+#include "platform/gtk/web_extension_folder.h"
 
 namespace pennon::platform::gtk {
 
@@ -86,8 +88,14 @@ Result<void> GtkShell::start(std::vector<std::pair<std::string, SchemeHandler>> 
     webkit_cookie_manager_set_persistent_storage(
         webkit_website_data_manager_get_cookie_manager(data_manager.get()), cookie_file.get(),
         WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+    auto extension_folder = web_extension_folder();
+    if (!extension_folder) return extension_folder.error();
+    web_extension_folder_ = std::move(*extension_folder);
     web_context_ = GRef<WebKitWebContext>::adopt(
         webkit_web_context_new_with_website_data_manager(data_manager.get()));
+    // Emitted before each web process starts, so every one of them loads the extension.
+    g_signal_connect(web_context_.get(), "initialize-web-extensions",
+                     G_CALLBACK(on_initialize_web_extensions), this);
 
     for (auto& [name, handler] : schemes) {
         if (name.empty() || scheme_names_.count(name) != 0 || name == invoke_scheme) {
@@ -116,17 +124,17 @@ Result<void> GtkShell::start(std::vector<std::pair<std::string, SchemeHandler>> 
     return {};
 }
 
+void GtkShell::on_initialize_web_extensions(WebKitWebContext* context, gpointer data) {
+    const auto* self = static_cast<GtkShell*>(data);
+    webkit_web_context_set_web_extensions_directory(context, self->web_extension_folder_.c_str());
+}
+
 void GtkShell::register_scheme(const std::string& name, SchemeHandler handler) {
     auto* scheme = new RegisteredScheme{
         this, [this, handler = std::move(handler)](SchemeRequest request,
                                                    std::shared_ptr<PendingSchemeRequest> pending) {
-            SchemeResponder responder([pending](SchemeResponse response) {
-                if (on_ui_thread()) {
-                    pending->finish(std::move(response));
-                } else {
-                    post_task([pending, response] { pending->finish(response); });
-                }
-            });
+            SchemeResponder responder(
+                [pending](SchemeResponse response) { pending->finish(std::move(response)); });
             handler(*this, std::move(request), std::move(responder));
         }};
     webkit_web_context_register_uri_scheme(
@@ -180,6 +188,7 @@ std::string GtkShell::label_of(WebKitWebView* view) const {
 }
 
 Result<void> GtkShell::build_window(WindowBuilder builder) {
+    expect_ui_thread();
     if (builder.label.empty()) return fail("a window label must not be empty");
     if (windows_.count(builder.label) != 0) {
         return fail("a window with label \"" + builder.label + "\" already exists");
@@ -202,10 +211,12 @@ void GtkShell::forget_window(const ShellWindow& window) {
 }
 
 bool GtkShell::has_window(const std::string& label) const {
+    expect_ui_thread();
     return find_window(label) != nullptr;
 }
 
 std::optional<std::string> GtkShell::window_title(const std::string& label) const {
+    expect_ui_thread();
     const ShellWindow* window = find_window(label);
     if (window == nullptr) return std::nullopt;
     const char* title = gtk_window_get_title(window->window());
@@ -213,10 +224,12 @@ std::optional<std::string> GtkShell::window_title(const std::string& label) cons
 }
 
 void GtkShell::close_window(const std::string& label) {
+    expect_ui_thread();
     if (ShellWindow* window = find_window(label)) gtk_widget_destroy(GTK_WIDGET(window->window()));
 }
 
 void GtkShell::unminimize_and_focus(const std::string& label) {
+    expect_ui_thread();
     if (ShellWindow* window = find_window(label)) {
         gtk_window_deiconify(window->window());
         gtk_window_present(window->window());
@@ -224,6 +237,7 @@ void GtkShell::unminimize_and_focus(const std::string& label) {
 }
 
 void GtkShell::evaluate_script(const std::string& label, std::string script) {
+    expect_ui_thread();
     if (ShellWindow* window = find_window(label)) {
         webkit_web_view_evaluate_javascript(window->view(), script.c_str(),
                                             static_cast<gssize>(script.size()), nullptr, nullptr,
@@ -232,6 +246,7 @@ void GtkShell::evaluate_script(const std::string& label, std::string script) {
 }
 
 bool GtkShell::is_registered_scheme(const std::string& name) const {
+    expect_ui_thread();
     return scheme_names_.count(name) != 0;
 }
 

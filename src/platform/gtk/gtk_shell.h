@@ -54,10 +54,12 @@ class GtkShell final : public AppHandle {
     void register_scheme(const std::string& name, SchemeHandler handler);
     void serve_invoke_request(SchemeRequest request, std::shared_ptr<PendingSchemeRequest> pending);
     static void on_scheme_request(WebKitURISchemeRequest* request, gpointer scheme);
+    static void on_initialize_web_extensions(WebKitWebContext* context, gpointer self);
 
     config::AppContext context_;
     InvokeRouter invoke_router_;
     std::optional<InternalsScript> internals_script_;  // none without an invoke router
+    std::string web_extension_folder_;
     GRef<WebKitWebContext> web_context_;
     std::set<std::string> scheme_names_;
     std::map<std::string, std::unique_ptr<ShellWindow>> windows_;

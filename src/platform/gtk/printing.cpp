@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "base/fatal.h"
+#include "base/ui_thread.h"
 #include "platform/gtk/gtk_shell.h"
 #include "platform/gtk/ui_thread.h"
 #include "platform/spooler.h"
@@ -28,6 +29,7 @@ void on_silent_print_finished(WebKitPrintOperation* operation, gpointer data) {
 }  // namespace
 
 void GtkShell::open_print_dialog(const std::string& label) {
+    expect_ui_thread();
     ShellWindow* window = find_window(label);
     if (window == nullptr) return;
     // The dialog runs a loop of its own until it closes; start it from the main loop rather than
@@ -40,6 +42,7 @@ void GtkShell::open_print_dialog(const std::string& label) {
 
 Result<void> GtkShell::print_silently(const std::string& label, const SilentPrintSettings& settings,
                                       std::function<void()> on_finished) {
+    expect_ui_thread();
     ShellWindow* window = find_window(label);
     if (window == nullptr) return fail("no window with label \"" + label + "\"");
 

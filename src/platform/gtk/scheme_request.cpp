@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/fatal.h"
+#include "base/ui_thread.h"
 #include "platform/gtk/ui_thread.h"
 
 namespace pennon::platform::gtk {
@@ -82,6 +83,7 @@ PendingSchemeRequest::~PendingSchemeRequest() {
 }
 
 void PendingSchemeRequest::finish(SchemeResponse response) {
+    expect_ui_thread();
     if (answered_) return;
     answered_ = true;
 

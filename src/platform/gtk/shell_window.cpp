@@ -1,10 +1,13 @@
 #include "platform/gtk/shell_window.h"
 
+#include <chrono>
 #include <cmath>
 #include <utility>
 
+#include "base/diagnostic.h"
 #include "base/fatal.h"
 #include "platform/gtk/gtk_shell.h"
+#include "platform/refused_navigation.h"
 #include "platform/gtk/ui_thread.h"
 #include "platform/window_placement.h"
 
@@ -13,10 +16,6 @@ namespace {
 
 int to_pixels(double logical) {
     return static_cast<int>(std::lround(logical));
-}
-
-bool is_web_url(const std::string& uri) {
-    return uri.starts_with("http:") || uri.starts_with("https:");
 }
 
 GRef<WebKitUserContentManager> make_content_manager(const InternalsScript* internals,
@@ -57,6 +56,17 @@ void centre_on_primary_monitor(GtkWindow* window, LogicalSize size) {
     gtk_window_move(window, to_pixels(position.x), to_pixels(position.y));
 }
 
+// Ctrl-, Shift- and middle-clicks on a link ask for the link elsewhere (a new window or tab);
+// application windows open none, and such a click does not navigate the window either. The
+// links that the page bridge routes never get here: it prevents their default action.
+bool asks_for_another_window(WebKitNavigationAction* action) {
+    if (webkit_navigation_action_get_navigation_type(action) != WEBKIT_NAVIGATION_TYPE_LINK_CLICKED)
+        return false;
+    const guint modifiers = webkit_navigation_action_get_modifiers(action);
+    return (modifiers & (GDK_CONTROL_MASK | GDK_SHIFT_MASK)) != 0 ||
+           webkit_navigation_action_get_mouse_button(action) == 2;
+}
+
 }  // namespace
 
 ShellWindow::ShellWindow(GtkShell& shell, std::string label, NavigationHandler on_navigation,
@@ -71,6 +81,8 @@ std::unique_ptr<ShellWindow> ShellWindow::build(GtkShell& shell, WebKitWebContex
                                                 const InternalsScript* internals) {
     std::unique_ptr<ShellWindow> self(new ShellWindow(
         shell, builder.label, std::move(builder.on_navigation), std::move(builder.on_page_load)));
+    self->on_web_process_end_ = builder.on_web_process_end;
+    self->last_committed_url_ = builder.url;
 
     auto settings = GRef<WebKitSettings>::adopt(webkit_settings_new());
     if (builder.user_agent)
@@ -117,6 +129,9 @@ std::unique_ptr<ShellWindow> ShellWindow::build(GtkShell& shell, WebKitWebContex
     g_signal_connect(self->view_.get(), "decide-policy", G_CALLBACK(on_decide_policy), self.get());
     g_signal_connect(self->view_.get(), "create", G_CALLBACK(on_create), self.get());
     g_signal_connect(self->view_.get(), "load-changed", G_CALLBACK(on_load_changed), self.get());
+    g_signal_connect(self->view_.get(), "load-failed", G_CALLBACK(on_load_failed), self.get());
+    g_signal_connect(self->view_.get(), "web-process-terminated",
+                     G_CALLBACK(on_web_process_terminated), self.get());
     g_signal_connect(self->window_.get(), "destroy", G_CALLBACK(on_destroy), self.get());
 
     gtk_widget_show_all(self->window_.get());
@@ -129,61 +144,42 @@ ShellWindow::~ShellWindow() {
     g_signal_handlers_disconnect_by_data(window_.get(), this);
 }
 
-// The navigation handler sees the navigations of the top-level page only, yet the engine asks
-// about the navigations of every frame and tells the main frame apart only once a response
-// arrives. So a navigation goes to the handler when it starts if it cannot be a frame's quiet
-// load: it is on a scheme other than http and https (which may never get a response), or the user
-// started it (a link, a form, a gesture). Every other web navigation goes to the handler at the
-// main frame's response, unless the handler already let that very URL start. Refusing at the
-// response stops the page's loads still in flight, so that stage is kept for script-driven
-// navigations, redirects and the like.
+// Top-level navigations to outside URLs are stopped in the web process before their request is
+// sent (see refused_navigation.h); what is decided here holds for every frame alike, since the
+// engine does not say which frame navigates: no new windows, no modifier clicks, and a response
+// becomes a download only in the top frame. A frame shows what it gets, or fails inside itself.
 gboolean ShellWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
-                                       WebKitPolicyDecisionType type, gpointer data) {
-    auto* self = static_cast<ShellWindow*>(data);
+                                       WebKitPolicyDecisionType type, gpointer) {
     if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
         webkit_policy_decision_ignore(decision);
         return TRUE;
     }
-    if (!self->on_navigation_) return FALSE;
-
-    std::string uri;
-    NavigationStage stage;
     if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
         WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
             WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-        WebKitURIRequest* request = webkit_navigation_action_get_request(action);
-        const char* raw = request != nullptr ? webkit_uri_request_get_uri(request) : nullptr;
-        uri = raw != nullptr ? raw : "";
-        const WebKitNavigationType kind = webkit_navigation_action_get_navigation_type(action);
-        const bool user_started = kind == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED ||
-                                  kind == WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED ||
-                                  webkit_navigation_action_is_user_gesture(action);
-        if (is_web_url(uri) && !user_started) return FALSE;
-        stage = NavigationStage::Start;
-    } else if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
-        auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
-        if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) return FALSE;
-        WebKitURIRequest* request = webkit_response_policy_decision_get_request(response);
-        const char* raw = request != nullptr ? webkit_uri_request_get_uri(request) : nullptr;
-        uri = raw != nullptr ? raw : "";
-        if (!is_web_url(uri)) return FALSE;
-        if (std::exchange(self->allowed_at_start_, std::string()) == uri) return FALSE;
-        stage = NavigationStage::Response;
-    } else {
-        return FALSE;
+        if (!asks_for_another_window(action)) return FALSE;
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
     }
+    return FALSE;
+}
 
-    // A copy: the handler may close this very window.
-    const NavigationHandler handler = self->on_navigation_;
-    NavigationVerdict verdict = NavigationVerdict::Allow;
-    run_guarded("the navigation handler", [&] { verdict = handler(uri); });
-    if (verdict == NavigationVerdict::Allow) {
-        if (stage == NavigationStage::Start) self->allowed_at_start_ = uri;
-        return FALSE;
+// The engine reports failed loads of the top frame only. A refused navigation fails on its
+// stand-in URL: the handler gets the real target, and the window keeps its page without an error
+// page.
+gboolean ShellWindow::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* failing_uri, GError*,
+                                     gpointer data) {
+    auto* self = static_cast<ShellWindow*>(data);
+    const std::optional<std::string> target =
+        refused_navigation_target(failing_uri != nullptr ? failing_uri : "");
+    if (!target) return FALSE;
+    // The load started and ends without a page of its own.
+    self->refused_load_in_progress_ = true;
+    if (self->on_navigation_) {
+        // A copy: the handler may close this very window.
+        const NavigationHandler handler = self->on_navigation_;
+        run_guarded("the navigation handler", [&] { handler(*target); });
     }
-    // The load already started when a response is refused; its end is not a page load.
-    if (stage == NavigationStage::Response) self->refused_load_in_progress_ = true;
-    webkit_policy_decision_ignore(decision);
     return TRUE;
 }
 
@@ -193,6 +189,12 @@ GtkWidget* ShellWindow::on_create(WebKitWebView*, WebKitNavigationAction*, gpoin
 
 void ShellWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
     auto* self = static_cast<ShellWindow*>(data);
+    // The stand-in empty page is the shell's own, not a page load of the window.
+    if (self->showing_blank_) return;
+    if (event == WEBKIT_LOAD_COMMITTED) {
+        if (const char* uri = webkit_web_view_get_uri(view)) self->last_committed_url_ = uri;
+        return;
+    }
     PageLoadStage stage;
     if (event == WEBKIT_LOAD_STARTED) {
         stage = PageLoadStage::Started;
@@ -210,6 +212,52 @@ void ShellWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gp
     const char* uri = webkit_web_view_get_uri(view);
     const std::string url = uri != nullptr ? uri : "";
     run_guarded("a page-load hook", [&] { hook(shell, label, stage, url); });
+}
+
+// The engine starts no new web process by itself: the view keeps showing the last frame of a page
+// that no longer answers anything. A print window is done with; an application window loads the
+// page it last committed again, through the same load path as any other load (navigation handler,
+// injected scripts, page-load hook).
+void ShellWindow::on_web_process_terminated(WebKitWebView* view,
+                                            WebKitWebProcessTerminationReason reason,
+                                            gpointer data) {
+    auto* self = static_cast<ShellWindow*>(data);
+    const char* why = reason == WEBKIT_WEB_PROCESS_CRASHED ? "crashed"
+                      : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT
+                          ? "exceeded the memory limit"
+                          : "was terminated by an API call";
+    const std::string ended = "window \"" + self->label_ + "\": the web process " + why;
+
+    if (self->on_web_process_end_ == WebProcessEnd::CloseWindow) {
+        write_stderr_line(ended + "; closing the window");
+        // From the main loop, not from inside the engine's signal.
+        post_task([&shell = self->shell_, label = self->label_] { shell.close_window(label); });
+        return;
+    }
+    if (self->reload_timer_.pending()) {
+        // The stand-in empty page lost its process; the reload is already due.
+        write_stderr_line(ended + "; its page is reloaded as planned");
+        return;
+    }
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(
+        self->reload_backoff_.wait_after_end(ReloadBackoff::Clock::now()));
+    if (wait == std::chrono::milliseconds::zero()) {
+        write_stderr_line(ended + "; reloading its page");
+        // Soon, from the main loop rather than inside the engine's signal.
+        self->reload_timer_.start(wait, [self] { self->reload_after_web_process_end(); });
+        return;
+    }
+    write_stderr_line(ended + "; reloading its page in " +
+                      std::to_string(std::chrono::ceil<std::chrono::seconds>(wait).count()) +
+                      " s, an empty page meanwhile");
+    self->showing_blank_ = true;
+    webkit_web_view_load_uri(view, "about:blank");
+    self->reload_timer_.start(wait, [self] { self->reload_after_web_process_end(); });
+}
+
+void ShellWindow::reload_after_web_process_end() {
+    showing_blank_ = false;
+    webkit_web_view_load_uri(view(), last_committed_url_.c_str());
 }
 
 void ShellWindow::on_destroy(GtkWidget*, gpointer data) {

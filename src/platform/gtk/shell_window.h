@@ -10,6 +10,8 @@
 
 #include "base/result.h"
 #include "platform/gtk/gobject_ref.h"
+#include "platform/gtk/one_shot_timer.h"
+#include "platform/reload_backoff.h"
 #include "platform/window_shell.h"
 
 namespace pennon::platform::gtk {
@@ -47,9 +49,13 @@ class ShellWindow {
                                      WebKitPolicyDecisionType type, gpointer self);
     static GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpointer self);
     static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+    static gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent event, gchar* failing_uri,
+                                   GError* error, gpointer self);
+    static void on_web_process_terminated(WebKitWebView* view,
+                                          WebKitWebProcessTerminationReason reason, gpointer self);
     static void on_destroy(GtkWidget* window, gpointer self);
 
-    enum class NavigationStage { Start, Response };
+    void reload_after_web_process_end();
 
     GtkShell& shell_;
     std::string label_;
@@ -57,8 +63,14 @@ class ShellWindow {
     PageLoadHook on_page_load_;
     GRef<GtkWidget> window_;
     GRef<GtkWidget> view_;
-    std::string allowed_at_start_;           // the last URL the handler let start
-    bool refused_load_in_progress_ = false;  // a load refused at its response has not ended yet
+    bool refused_load_in_progress_ = false;  // a refused top-level load has not ended yet
+
+    // After the web process ended: the page to load again, and when.
+    WebProcessEnd on_web_process_end_ = WebProcessEnd::ReloadPage;
+    std::string last_committed_url_;  // the builder's URL until a page commits
+    ReloadBackoff reload_backoff_;
+    OneShotTimer reload_timer_;
+    bool showing_blank_ = false;  // the shell's own empty page stands in while a reload waits
 };
 
 }  // namespace pennon::platform::gtk

@@ -2,15 +2,10 @@
 
 #include <glib.h>
 
-#include <atomic>
-#include <thread>
-
 #include "base/fatal.h"
 
 namespace pennon::platform::gtk {
 namespace {
-
-std::atomic<std::thread::id> ui_thread_id;
 
 gboolean run_task(gpointer data) {
     run_guarded("a task on the UI thread", [&] { (*static_cast<std::function<void()>*>(data))(); });
@@ -22,14 +17,6 @@ void free_task(gpointer data) {
 }
 
 }  // namespace
-
-void claim_ui_thread() {
-    ui_thread_id.store(std::this_thread::get_id());
-}
-
-bool on_ui_thread() {
-    return ui_thread_id.load() == std::this_thread::get_id();
-}
 
 void post_task(std::function<void()> task) {
     GSource* source = g_idle_source_new();

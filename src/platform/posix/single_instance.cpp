@@ -23,6 +23,7 @@
 #include <utility>
 
 #include "base/fatal.h"
+#include "base/ui_thread.h"
 #include "platform/os_error.h"
 #include "platform/posix/runtime_folder.h"
 #include "platform/posix/second_launch_message.h"
@@ -302,6 +303,7 @@ class PosixGuard final : public SingleInstanceGuard {
 
 Result<std::unique_ptr<SingleInstanceGuard>> claim_single_instance(std::string_view identifier,
                                                                    SecondLaunchHandler handler) {
+    expect_ui_thread();
     Result<GuardPaths> paths = guard_paths(identifier);
     if (!paths) return paths.error();
 

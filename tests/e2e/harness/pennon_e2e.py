@@ -139,14 +139,9 @@ class _Site:
         target.write_bytes(content)
         return target
 
-    def answer_with(self, path, status=200, headers=None):
-        """Makes the site answer path with this status and these extra headers (a 3xx status
-        answers with the headers alone)."""
-        self.put(path + ".http", json.dumps({"status": status, "headers": headers or {}}))
-
-    def redirect(self, path, target, status=302):
-        """Makes the site answer path with a redirect to target."""
-        self.answer_with(path, status, {"Location": target})
+    def add_headers(self, path, headers):
+        """Makes the site send these extra headers with the file at path."""
+        self.put(path + ".http", json.dumps({"headers": headers}))
 
     def page(self, path, body, head=""):
         """Adds an HTML page that loads the site's e2e.js (e2e.report(value) posts to /report)."""

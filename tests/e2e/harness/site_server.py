@@ -7,11 +7,12 @@ Serves the same files on
   http://127.0.0.1:8080/          (the loopback page server)
 from a per-run overlay folder first (pages that tests write while they run), then the static
 site folder. Every request is logged as one JSON line; POST /report appends the page's report as
-one JSON line to the reports file (the tests' observation channel).
-
-A file of the overlay may have a sidecar "<file>.http" holding JSON {"status": N, "headers": {...}}:
-its headers are added to the file's answer, and a 3xx status answers with those headers alone
-(a redirect).
+one JSON line to the reports file (the tests' observation channel). Two paths answer by their
+query instead of a file:
+  /redirect?to=URL            302 to URL
+  /attachment?name=NAME       a few bytes of application/octet-stream, as attachment NAME
+A file of the overlay may have a sidecar "<file>.http" holding JSON {"headers": {...}}: those
+headers are added to the file's answer.
 """
 
 import argparse
@@ -79,16 +80,16 @@ class SiteHandler(http.server.SimpleHTTPRequestHandler):
                 return candidate
         return os.path.join(self.options.root, *parts)
 
-    def sidecar(self):
-        """The status and headers that the overlay sets for the requested file, if any."""
+    def sidecar_headers(self):
+        """The extra headers that the overlay sets for the requested file, if any."""
         path = os.path.join(self.options.overlay, *self.path_parts(self.path))
         if os.path.isdir(path):
             path = os.path.join(path, "index.html")
         try:
             with open(path + ".http", encoding="utf-8") as meta:
-                return json.load(meta)
-        except (OSError, ValueError):
-            return None
+                return json.load(meta).get("headers", {})
+        except (OSError, ValueError, AttributeError):
+            return {}
 
     def end_headers(self):
         for name, value in getattr(self, "extra_headers", {}).items():
@@ -99,15 +100,25 @@ class SiteHandler(http.server.SimpleHTTPRequestHandler):
 
     def do_GET(self):
         append_line(self.options.requests, self.describe())
-        meta = self.sidecar() or {}
-        self.extra_headers = meta.get("headers", {})
-        status = meta.get("status", 200)
-        if 300 <= status < 400:
-            self.send_response(status)
-            self.send_header("Content-Length", "0")
-            self.end_headers()
-            return
-        super().do_GET()
+        url = urllib.parse.urlsplit(self.path)
+        query = urllib.parse.parse_qs(url.query)
+        if url.path == "/redirect" and "to" in query:
+            self.answer(302, b"", [("Location", query["to"][0])])
+        elif url.path == "/attachment" and "name" in query:
+            self.answer(200, b"attachment of the test site\n",
+                        [("Content-Type", "application/octet-stream"),
+                         ("Content-Disposition", f'attachment; filename="{query["name"][0]}"')])
+        else:
+            self.extra_headers = self.sidecar_headers()
+            super().do_GET()
+
+    def answer(self, status, body, headers):
+        self.send_response(status)
+        for name, value in headers:
+            self.send_header(name, value)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
 
     def do_HEAD(self):
         append_line(self.options.requests, self.describe())

@@ -7,8 +7,8 @@
 #include <string>
 #include <thread>
 
-#include "fake_app.h"
 #include "recorded_request.h"
+#include "support/fake_app.h"
 
 namespace pennon {
 namespace {
@@ -20,17 +20,21 @@ TEST(DispatchCommand, OnlyTheWholeExactNameIsHandled) {
          {"Selftest", "SELFTEST", "selftest ", " selftest", "selftest\n", "open-url", "openUrl",
           "plugin:app|selftest", "app|open_url", "", "unknown", "print"}) {
         testing::AnswerLog log;
-        EXPECT_FALSE(dispatch_command(
-            testing::make_request(name, nlohmann::json{{"msg", "m"}, {"url", "x"}}, log)))
-            << name;
+        platform::CommandRequest request =
+            testing::make_request(name, nlohmann::json{{"msg", "m"}, {"url", "x"}}, log);
+        // The router keeps a copy of the reply, to answer "not found" itself.
+        const platform::CommandReply kept = request.reply;
+        EXPECT_FALSE(dispatch_command(std::move(request))) << name;
         EXPECT_TRUE(log.now().empty()) << name << ": an unhandled name gets no answer";
     }
 }
 
 TEST(DispatchCommand, ByteExactNameWithEmbeddedNul) {
     testing::AnswerLog log;
-    EXPECT_FALSE(dispatch_command(
-        testing::make_request(std::string("selftest\0", 9), nlohmann::json{{"msg", "m"}}, log)));
+    platform::CommandRequest request =
+        testing::make_request(std::string("selftest\0", 9), nlohmann::json{{"msg", "m"}}, log);
+    const platform::CommandReply kept = request.reply;
+    EXPECT_FALSE(dispatch_command(std::move(request)));
     EXPECT_TRUE(log.now().empty());
 }
 

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "base/next_id.h"
-#include "fake_app.h"
 #include "recorded_request.h"
+#include "support/fake_app.h"
 
 namespace pennon::shell {
 namespace {
@@ -85,17 +85,18 @@ TEST_F(OpenUrl, ProductUrlsOpenSecondaryWindowsWithRisingNumbers) {
     setenv("PENNON_URL", "http://127.0.0.1:8080/", 1);
     EXPECT_EQ(call_open_url(app, "http://127.0.0.1:9/x").body, "null");
 
-    ASSERT_EQ(app.built.size(), 4u);
+    ASSERT_EQ(app.windows.size(), 4u);
     const std::string expected_urls[] = {
         "https://www." PENNON_SITE_DOMAIN "/orders?id=5", "http://" PENNON_SITE_DOMAIN "/",
         "https://www." PENNON_SITE_DOMAIN "/orders?id=5", "http://127.0.0.1:9/x"};
-    for (std::size_t i = 0; i < app.built.size(); ++i) {
-        const auto& window = app.built[i];
+    for (std::size_t i = 0; i < app.windows.size(); ++i) {
+        const auto& window = app.windows[i];
         // A window opened twice on the same URL is still a new window with its own number.
         EXPECT_EQ(window.label, "w-" + std::to_string(before + 1 + i));
         EXPECT_EQ(window.url, expected_urls[i]);
         EXPECT_TRUE(window.on_navigation) << "secondary windows keep the navigation policy";
         EXPECT_FALSE(window.on_page_load) << "only main has the self-test hook";
+        EXPECT_EQ(window.on_web_process_end, platform::WebProcessEnd::ReloadPage);
         ASSERT_TRUE(window.inner_size.has_value());
         EXPECT_EQ(window.inner_size->width, 1100);
         EXPECT_EQ(window.inner_size->height, 760);
@@ -116,7 +117,7 @@ TEST_F(OpenUrl, RejectsWithTheParserOrWindowShellText) {
     for (const auto& [url, text] : unparsable) {
         EXPECT_EQ(testing::rejection_text(call_open_url(app, url)), text) << url;
     }
-    EXPECT_TRUE(app.built.empty());
+    EXPECT_TRUE(app.windows.empty());
     EXPECT_EQ(take_next_id(), before + 1) << "no number is taken for a bad URL";
 
     app.build_error = "the window could not be built";

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "fake_app.h"
+#include "support/fake_app.h"
 
 namespace pennon::bridge {
 namespace {

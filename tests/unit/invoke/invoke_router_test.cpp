@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "config/access_table.h"
@@ -15,6 +18,7 @@
 #include "config/command_key.h"
 #include "config/product_site.h"
 #include "platform/window_shell.h"
+#include "support/fake_app.h"
 
 namespace pennon::platform {
 namespace {
@@ -22,39 +26,26 @@ namespace {
 constexpr std::string_view launch_key = "0123456789abcdefghij";
 const std::string site_origin = "https://" + std::string(config::PRODUCT_HOSTS[0]);
 
-class FakeApp final : public AppHandle {
-  public:
-    FakeApp() {
-        context_.package.name = "Quillary";
-        context_.package.version = text::SemVer{1, 1, 0, "", ""};
-        context_.settings.identity.identifier = "example.pennon.desktop";
-        context_.access = config::build_access_table();
-    }
-    const config::AppContext& context() const override { return context_; }
-    Result<void> build_window(WindowBuilder) override { return fail("unused"); }
-    bool has_window(const std::string& label) const override { return label == "main"; }
-    std::optional<std::string> window_title(const std::string& label) const override {
-        if (label == "main") return "Quillary";
-        return std::nullopt;
-    }
-    void close_window(const std::string&) override {}
-    void unminimize_and_focus(const std::string&) override {}
-    void evaluate_script(const std::string&, std::string) override {}
-    bool is_registered_scheme(const std::string& name) const override { return name == "dprint"; }
-    void open_print_dialog(const std::string&) override {}
-    Result<void> print_silently(const std::string&, const SilentPrintSettings&,
-                                std::function<void()>) override {
-        return fail("unused");
-    }
-    void post_to_ui_thread(std::function<void()> task) override { task(); }
+// The application's context as the router reads it, with the real permission table.
+config::AppContext router_context() {
+    config::AppContext context;
+    context.package.name = "Quillary";
+    context.package.version = text::SemVer{1, 1, 0, "", ""};
+    context.settings.identity.identifier = "example.pennon.desktop";
+    context.access = config::build_access_table();
+    return context;
+}
 
-  private:
-    config::AppContext context_;
-};
-
+// What a call came to: the answers sent, kept apart so that a reply dropped with `handled` still
+// has somewhere to go, and the request that the application handler kept.
 struct Outcome {
-    std::vector<InvokeAnswer> answers;
+    std::shared_ptr<std::vector<InvokeAnswer>> sent = std::make_shared<std::vector<InvokeAnswer>>();
     std::optional<CommandRequest> handled;
+
+    const std::vector<InvokeAnswer>& answers() const { return *sent; }
+    InvokeResponder responder() const {
+        return [sent = sent](InvokeAnswer answer) { sent->push_back(std::move(answer)); };
+    }
 };
 
 InvokeCall call_of(std::string command, std::optional<std::string> origin = site_origin,
@@ -73,6 +64,15 @@ InvokeCall call_of(std::string command, std::optional<std::string> origin = site
 
 class InvokeRouterTest : public ::testing::Test {
   protected:
+    // A "main" window titled "Quillary", and the print-job scheme registered.
+    InvokeRouterTest() : app_(router_context()) {
+        app_.registered_schemes = {"dprint"};
+        WindowBuilder main;
+        main.label = "main";
+        main.title = "Quillary";
+        EXPECT_TRUE(app_.build_window(std::move(main)).ok());
+    }
+
     // Routes the call through a router whose application handler keeps the request; the handler
     // takes the names in `handled_names`.
     Outcome route(InvokeCall call, std::vector<std::string> handled_names = {"drawer"}) {
@@ -87,19 +87,18 @@ class InvokeRouterTest : public ::testing::Test {
             return false;
         };
         InvokeRouter router = invoke::make_invoke_router(std::string(launch_key), handler);
-        router(app_, std::move(call),
-               [&outcome](InvokeAnswer answer) { outcome.answers.push_back(std::move(answer)); });
+        router(app_, std::move(call), outcome.responder());
         return outcome;
     }
 
-    FakeApp app_;
+    testing::FakeApp app_;
 };
 
 void expect_answer(const Outcome& outcome, int status, const std::string& body) {
-    ASSERT_EQ(outcome.answers.size(), 1u);
-    EXPECT_EQ(outcome.answers[0].status, status);
-    EXPECT_EQ(outcome.answers[0].body, body);
-    EXPECT_EQ(outcome.answers[0].content_type,
+    ASSERT_EQ(outcome.answers().size(), 1u);
+    EXPECT_EQ(outcome.answers()[0].status, status);
+    EXPECT_EQ(outcome.answers()[0].body, body);
+    EXPECT_EQ(outcome.answers()[0].content_type,
               status == 500 ? "text/plain; charset=utf-8" : "application/json");
 }
 
@@ -132,10 +131,10 @@ TEST_F(InvokeRouterTest, UnusableOriginIsAnsweredBeforeTheCheck) {
 }
 
 TEST_F(InvokeRouterTest, WrongKeyIsNeverAnsweredAndLeavesOneLineWithoutTheKey) {
-    testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStderr();
     const Outcome outcome = route(call_of("drawer", site_origin, "wrong\nkey\x1b[0m"));
-    const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_TRUE(outcome.answers.empty());
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(outcome.answers().empty());
     EXPECT_FALSE(outcome.handled);
     EXPECT_EQ(err,
               "Pennon-Invoke-Key expected [launch key withheld] but received "
@@ -208,12 +207,53 @@ TEST_F(InvokeRouterTest, AppAndWindowFamiliesAnswer) {
         "\"window not found\"");
 }
 
+// Every family command that the table grants is answered exactly once: the app family and the
+// window title answer; the tray family does not exist; every other command is "not found" (the
+// README names them).
+TEST_F(InvokeRouterTest, EveryGrantedFamilyCommandIsAnsweredOnce) {
+    std::map<std::string, int> not_found;
+    for (const auto& [key, grants] : app_.context().access.allowed_commands) {
+        if (!key.starts_with(config::plugin_prefix)) continue;
+        SCOPED_TRACE(key);
+        const std::size_t bar = key.find('|');
+        const std::string family =
+            key.substr(config::plugin_prefix.size(), bar - config::plugin_prefix.size());
+        const std::string command = key.substr(bar + 1);
+        const Outcome outcome = route(call_of(key));
+        ASSERT_EQ(outcome.answers().size(), 1u);
+        if (family == "app" || key == "plugin:window|title") {
+            EXPECT_EQ(outcome.answers()[0].body.find("not found"), std::string::npos);
+        } else if (family == "tray") {
+            expect_answer(outcome, 400, "\"plugin tray not found\"");
+        } else {
+            expect_answer(outcome, 400, "\"Command " + command + " not found\"");
+            ++not_found[family];
+        }
+    }
+    EXPECT_EQ(not_found, (std::map<std::string, int>{{"event", 4},
+                                                     {"image", 5},
+                                                     {"menu", 22},
+                                                     {"path", 8},
+                                                     {"resources", 1},
+                                                     {"webview", 4},
+                                                     {"window", 27}}));
+}
+
+// A handler that takes a call and lets it go unanswered still settles the page's promise.
+TEST_F(InvokeRouterTest, ACallTakenAndDroppedUnansweredIsRejected) {
+    Outcome outcome = route(call_of("drawer"));
+    ASSERT_TRUE(outcome.handled);
+    EXPECT_TRUE(outcome.answers().empty());
+    outcome.handled.reset();
+    expect_answer(outcome, 400, "\"" + std::string(unanswered_command_text) + "\"");
+}
+
 TEST_F(InvokeRouterTest, ApplicationCommandsReachTheHandlerWithTheirGrant) {
     InvokeCall call = call_of("drawer");
     const std::string body = R"({"printer":"Front desk"})";
     call.body.assign(body.begin(), body.end());
     Outcome outcome = route(std::move(call));
-    EXPECT_TRUE(outcome.answers.empty());
+    EXPECT_TRUE(outcome.answers().empty());
     ASSERT_TRUE(outcome.handled);
     CommandRequest& request = *outcome.handled;
     EXPECT_EQ(request.command, "drawer");
@@ -256,16 +296,13 @@ TEST_F(InvokeRouterTest, HandlerFaultsBecomeRejections) {
     InvokeRouter router = invoke::make_invoke_router(
         std::string(launch_key),
         [](CommandRequest) -> bool { throw std::runtime_error("broken handler"); });
-    router(app_, call_of("drawer"),
-           [&outcome](InvokeAnswer answer) { outcome.answers.push_back(std::move(answer)); });
+    router(app_, call_of("drawer"), outcome.responder());
     expect_answer(outcome, 400, "\"broken handler\"");
 
     Outcome unhandled;
     InvokeRouter without_handler =
         invoke::make_invoke_router(std::string(launch_key), CommandHandler{});
-    without_handler(app_, call_of("drawer"), [&unhandled](InvokeAnswer answer) {
-        unhandled.answers.push_back(std::move(answer));
-    });
+    without_handler(app_, call_of("drawer"), unhandled.responder());
     expect_answer(unhandled, 400, "\"Command drawer not found\"");
 }
 
@@ -283,6 +320,45 @@ TEST(CommandReplyTest, AnswersOnceAndKeepsTextsWhole) {
     list.resolve(nlohmann::json::array({"A", "B"}));
     ASSERT_EQ(answers.size(), 1u);
     EXPECT_EQ(answers[0].body, R"(["A","B"])");
+}
+
+// The last copy of a reply dropped unanswered rejects the call once, from the thread that dropped
+// it; a reply that was answered, or whose copy lives on, sends nothing when dropped.
+TEST(CommandReplyTest, DroppingTheLastCopyUnansweredRejectsTheCall) {
+    std::vector<InvokeAnswer> answers;
+    const auto record = [&answers](InvokeAnswer answer) { answers.push_back(std::move(answer)); };
+    const std::string unanswered = "\"" + std::string(unanswered_command_text) + "\"";
+    {
+        CommandReply reply(record);
+        { CommandReply copy = reply; }
+        EXPECT_TRUE(answers.empty()) << "a copy lives on";
+    }
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].status, 400);
+    EXPECT_EQ(answers[0].body, unanswered);
+
+    answers.clear();
+    {
+        CommandReply reply(record);
+        CommandReply copy = reply;
+        copy.resolve("done");
+    }
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].body, "\"done\"");
+
+    answers.clear();
+    std::thread::id answered_on;
+    {
+        CommandReply reply([&](InvokeAnswer answer) {
+            answered_on = std::this_thread::get_id();
+            answers.push_back(std::move(answer));
+        });
+        std::thread([moved = std::move(reply)] {}).join();
+        EXPECT_EQ(answers.size(), 1u) << "the worker held the last copy";
+    }
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].body, unanswered);
+    EXPECT_NE(answered_on, std::this_thread::get_id());
 }
 
 }  // namespace

@@ -61,16 +61,16 @@ TEST(WrongKeyCalls, OneLineASecondCountingTheCallsLeftOut) {
         std::optional<std::string> line;
     };
     const std::vector<Step> steps = {
-        {0ms, "first", line("first\n")},
+        {0ms, "first", line("first")},
         {0ms, "a", std::nullopt},
         {500ms, "b", std::nullopt},
         {999ms, "c", std::nullopt},
-        {1000ms, "second", line("second (3 more since the last line)\n")},
+        {1000ms, "second", line("second (3 more since the last line)")},
         {1001ms, "d", std::nullopt},
-        {5000ms, "third", line("third (1 more since the last line)\n")},
-        {7000ms, "fourth", line("fourth\n")},
+        {5000ms, "third", line("third (1 more since the last line)")},
+        {7000ms, "fourth", line("fourth")},
         // The key received is written printable, never the launch key.
-        {9000ms, "new\nline\x1b[0m\\", line("new\\x0Aline\\x1B[0m\\x5C\n")},
+        {9000ms, "new\nline\x1b[0m\\", line("new\\x0Aline\\x1B[0m\\x5C")},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.key);

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "base/ui_thread.h"
 #include "platform/posix/unique_fd.h"
 
 namespace pennon::platform {
@@ -83,6 +84,8 @@ std::vector<std::string> command_line() {
 class SingleInstance : public ::testing::Test {
   protected:
     void SetUp() override {
+        // This thread stands for the UI thread, on which the application makes the claim.
+        claim_ui_thread();
         // The second launch is forked from here, so that it finds this process's runtime folder.
         GTEST_FLAG_SET(death_test_style, "fast");
         std::string pattern = (fs::temp_directory_path() / "pennon-runtime-XXXXXX").string();

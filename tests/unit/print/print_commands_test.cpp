@@ -4,11 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "fake_app.h"
+#include "command_call.h"
 #include "print/print_dialog.h"
 #include "print/print_job_scheme.h"
 #include "print/print_jobs.h"
 #include "print/silent_print.h"
+#include "support/fake_app.h"
 
 namespace pennon::print {
 namespace {
@@ -43,6 +44,7 @@ TEST(PrintHtml, OpensAPrintWindowOnTheJobAndAnswersNull) {
     EXPECT_EQ(window.taskbar, platform::TaskbarEntry::Shown);
     EXPECT_EQ(window.focus, platform::FocusOnCreate::Take);
     EXPECT_EQ(window.invoke_channel, platform::InvokeChannel::Disabled);
+    EXPECT_EQ(window.on_web_process_end, platform::WebProcessEnd::CloseWindow);
     EXPECT_FALSE(window.user_agent);
     EXPECT_TRUE(window.init_scripts.empty());
     EXPECT_FALSE(window.on_navigation);
@@ -105,6 +107,7 @@ TEST(PrintSilent, OpensAnOffScreenWindowAndAnswersSilent) {
     EXPECT_EQ(window.taskbar, platform::TaskbarEntry::Hidden);
     EXPECT_EQ(window.focus, platform::FocusOnCreate::Decline);
     EXPECT_EQ(window.invoke_channel, platform::InvokeChannel::Disabled);
+    EXPECT_EQ(window.on_web_process_end, platform::WebProcessEnd::CloseWindow);
     EXPECT_FALSE(window.user_agent);
     EXPECT_TRUE(window.init_scripts.empty());
     EXPECT_FALSE(window.on_navigation);

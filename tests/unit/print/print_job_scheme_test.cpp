@@ -5,8 +5,8 @@
 #include <string>
 #include <utility>
 
-#include "fake_app.h"
 #include "print/print_jobs.h"
+#include "support/fake_app.h"
 
 namespace pennon::print {
 namespace {

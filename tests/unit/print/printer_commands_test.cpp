@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "fake_app.h"
+#include "command_call.h"
 
 namespace pennon::print {
 namespace {

@@ -1,0 +1,35 @@
+#include "platform/gtk/one_shot_timer.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "base/fatal.h"
+
+namespace pennon::platform::gtk {
+
+OneShotTimer::~OneShotTimer() {
+    cancel();
+}
+
+void OneShotTimer::start(std::chrono::milliseconds delay, std::function<void()> task) {
+    cancel();
+    task_ = std::move(task);
+    const auto interval =
+        static_cast<guint>(std::max<std::chrono::milliseconds::rep>(delay.count(), 0));
+    source_id_ = g_timeout_add(interval, fire, this);
+}
+
+void OneShotTimer::cancel() {
+    if (source_id_ != 0) g_source_remove(std::exchange(source_id_, 0));
+    task_ = nullptr;
+}
+
+gboolean OneShotTimer::fire(gpointer data) {
+    auto* self = static_cast<OneShotTimer*>(data);
+    self->source_id_ = 0;
+    const std::function<void()> task = std::exchange(self->task_, nullptr);
+    run_guarded("a timer", [&] { task(); });
+    return G_SOURCE_REMOVE;
+}
+
+}  // namespace pennon::platform::gtk
