@@ -16,6 +16,7 @@
 
 namespace pennon::invoke {
 
+// Used on one thread at a time: the invoke router's, the UI thread.
 class WrongKeyCalls {
   public:
     using Clock = std::function<std::chrono::steady_clock::time_point()>;

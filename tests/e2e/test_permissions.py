@@ -6,6 +6,7 @@ lines, a request without an Origin never reaches the check, and nothing a page p
 built-in prototypes ever sees the key."""
 
 import json
+import math
 import re
 import time
 
@@ -293,7 +294,9 @@ class PermissionTest(e2e.ShellTestCase):
         time.sleep(1)
         before = process_memory(shell.wait_for_pid())
         e2e.site.put("/perm/flood-go.txt", "go")
+        went = time.monotonic()
         done = stage("done", timeout=300)
+        flood_seconds = time.monotonic() - went
         after = process_memory(shell.wait_for_pid())
         print(f"\n{FLOOD_CALLS} wrong-key calls sent in {done['sentIn']:.0f} ms; memory before -> "
               f"after: shell RSS {before['rss'] / 1024:.0f} -> {after['rss'] / 1024:.0f} MiB, "
@@ -310,7 +313,8 @@ class PermissionTest(e2e.ShellTestCase):
         e2e.site.put("/perm/flood-late.txt", "late")
         shell.wait_for_stderr(r"^Pennon-Invoke-Key expected .* but received late")
         lines = KEY_LINE.findall(shell.stderr)
-        self.assertLessEqual(len(lines), 10, lines)
+        # One line a second at most while the flood lasted, and the late one.
+        self.assertLessEqual(len(lines), math.ceil(flood_seconds) + 2, lines)
         self.assertEqual(lines[0], ("flood-0", ""))
         self.assertEqual(sum(1 + int(left_out or 0) for _, left_out in lines), FLOOD_CALLS + 1)
 
