@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "base/fatal.h"
+#include "bridge/save_file.h"
 #include "config/app_context.h"
 #include "config/asset_scheme.h"
 #include "config/product_site.h"
@@ -89,6 +90,7 @@ void run() {
     builder.schemes.emplace_back(print::print_job_scheme, print::serve_print_job);
     builder.schemes.emplace_back(std::string(config::asset_scheme), shell::serve_asset);
     builder.command_handler = dispatch_command;
+    builder.download_handler = bridge::save_download;
     builder.setup = shell::setup_app;
     // Only the product site over https, and the program's own page, ever hold the key.
     for (std::string_view host : config::PRODUCT_HOSTS) {

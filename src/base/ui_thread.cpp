@@ -22,4 +22,8 @@ void expect_ui_thread(SourcePlace where) {
     if (!on_ui_thread()) fatal("called off the UI thread", where);
 }
 
+void expect_off_ui_thread(SourcePlace where) {
+    if (on_ui_thread()) fatal("called on the UI thread, which it waits for", where);
+}
+
 }  // namespace pennon

@@ -150,6 +150,10 @@ using SetupHook = std::function<Result<void>(AppHandle& app)>;
 // Handler of the application's own (bare-named) commands; true when it took the command.
 using CommandHandler = std::function<bool(CommandRequest request)>;
 // Called on the UI thread when a second launch hands over its arguments and working directory.
+// Called on the UI thread with a download that a window let through: the bytes the engine fetched
+// and the file name it suggests (from the server, the link's download attribute or the URL).
+using DownloadHandler = std::function<void(AppHandle& app, std::vector<std::uint8_t> bytes,
+                                           std::string suggested_name)>;
 using SecondInstanceCallback =
     std::function<void(AppHandle& app, std::vector<std::string> args, std::string cwd)>;
 
@@ -161,6 +165,7 @@ struct AppBuilder {
     bool system_opener = false;                             // the system opener component
     std::vector<std::pair<std::string, SchemeHandler>> schemes;
     CommandHandler command_handler;  // empty: bare names are "not found"
+    DownloadHandler download_handler;  // empty: every download is cancelled
     InvokeRouter invoke_router;      // empty: no invoke channel
     // The origins ("scheme://host", default port) whose top documents in application windows get
     // the internals object. Every other document (frames, other origins, http, other ports)

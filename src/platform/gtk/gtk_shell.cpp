@@ -1,12 +1,17 @@
 #include "platform/gtk/gtk_shell.h"
 
+#include <fcntl.h>
+#include <glib/gstdio.h>
 #include <gtk/gtk.h>
+#include <unistd.h>
+
 
 #include <atomic>
 #include <nlohmann/json.hpp>
 #include <string_view>
 #include <utility>
 
+#include "base/diagnostic.h"
 #include "base/fatal.h"
 #include "base/ui_thread.h"
 #include "embedded/internals_js.h"
@@ -66,8 +71,11 @@ void set_default_window_icon(const config::WindowIcon& icon) {
 }  // namespace
 
 GtkShell::GtkShell(config::AppContext context, InvokeRouter invoke_router,
-                   const std::string& invoke_key, const std::vector<std::string>& invoke_origins)
-    : context_(std::move(context)), invoke_router_(std::move(invoke_router)) {
+                   const std::string& invoke_key, const std::vector<std::string>& invoke_origins,
+                   DownloadHandler download_handler)
+    : context_(std::move(context)),
+      invoke_router_(std::move(invoke_router)),
+      download_handler_(std::move(download_handler)) {
     if (invoke_router_) internals_script_ = make_internals_script(invoke_key, invoke_origins);
 }
 
@@ -80,6 +88,8 @@ Result<void> GtkShell::start(std::vector<std::pair<std::string, SchemeHandler>> 
     }
     GCharPtr data_dir(g_build_filename(g_get_user_data_dir(), identifier.c_str(), nullptr));
     GCharPtr cache_dir(g_build_filename(g_get_user_cache_dir(), identifier.c_str(), nullptr));
+    GCharPtr download_folder(g_build_filename(cache_dir.get(), "downloads", nullptr));
+    download_folder_ = download_folder.get();
     auto data_manager = GRef<WebKitWebsiteDataManager>::adopt(WEBKIT_WEBSITE_DATA_MANAGER(
         g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", data_dir.get(),
                      "base-cache-directory", cache_dir.get(), nullptr)));
@@ -96,6 +106,7 @@ Result<void> GtkShell::start(std::vector<std::pair<std::string, SchemeHandler>> 
     // Emitted before each web process starts, so every one of them loads the extension.
     g_signal_connect(web_context_.get(), "initialize-web-extensions",
                      G_CALLBACK(on_initialize_web_extensions), this);
+    g_signal_connect(web_context_.get(), "download-started", G_CALLBACK(on_download_started), this);
 
     for (auto& [name, handler] : schemes) {
         if (name.empty() || scheme_names_.count(name) != 0 || name == invoke_scheme) {
@@ -127,6 +138,97 @@ Result<void> GtkShell::start(std::vector<std::pair<std::string, SchemeHandler>> 
 void GtkShell::on_initialize_web_extensions(WebKitWebContext* context, gpointer data) {
     const auto* self = static_cast<GtkShell*>(data);
     webkit_web_context_set_web_extensions_directory(context, self->web_extension_folder_.c_str());
+}
+
+namespace {
+
+// A download that a window let through, from its start until the engine is done with it.
+struct PendingDownload {
+    std::string file;  // the engine's copy, in the shell's own download folder
+    std::string suggested_name;
+    bool failed = false;
+};
+
+constexpr const char* pending_download_key = "pennon-pending-download";
+
+PendingDownload* pending_download(WebKitDownload* download) {
+    return static_cast<PendingDownload*>(g_object_get_data(G_OBJECT(download), pending_download_key));
+}
+
+}  // namespace
+
+// Every download starts here, whatever started it. One that its window does not let through is
+// cancelled before the engine writes anything; the others go to the engine's copy in the shell's
+// own folder and, once complete, to the download handler, which asks the user where to save.
+void GtkShell::on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer data) {
+    auto* self = static_cast<GtkShell*>(data);
+    bool let_through = false;
+    run_guarded("a download", [&] {
+        const std::string label = self->label_of(webkit_download_get_web_view(download));
+        ShellWindow* window = self->find_window(label);
+        let_through = self->download_handler_ && window != nullptr &&
+                      window->lets_download_through(download);
+        if (!let_through) return;
+        g_object_set_data_full(G_OBJECT(download), pending_download_key, new PendingDownload{},
+                               [](gpointer pending) { delete static_cast<PendingDownload*>(pending); });
+        g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), self);
+        g_signal_connect(download, "failed", G_CALLBACK(on_download_failed), self);
+        g_signal_connect(download, "finished", G_CALLBACK(on_download_finished), self);
+    });
+    if (!let_through) webkit_download_cancel(download);
+}
+
+gboolean GtkShell::on_decide_destination(WebKitDownload* download, gchar* suggested_name,
+                                         gpointer data) {
+    auto* self = static_cast<GtkShell*>(data);
+    PendingDownload* pending = pending_download(download);
+    bool destined = false;
+    run_guarded("a download", [&] {
+        if (pending == nullptr) return;
+        if (g_mkdir_with_parents(self->download_folder_.c_str(), 0700) != 0) return;
+        GCharPtr file(g_build_filename(self->download_folder_.c_str(), "download-XXXXXX", nullptr));
+        const int fd = g_mkstemp_full(file.get(), O_RDWR, 0600);
+        if (fd < 0) return;
+        close(fd);
+        pending->file = file.get();
+        pending->suggested_name = suggested_name != nullptr ? suggested_name : "";
+        GCharPtr uri(g_filename_to_uri(file.get(), nullptr, nullptr));
+        if (!uri) return;
+        webkit_download_set_allow_overwrite(download, TRUE);
+        webkit_download_set_destination(download, uri.get());
+        destined = true;
+    });
+    if (!destined) webkit_download_cancel(download);
+    return TRUE;
+}
+
+void GtkShell::on_download_failed(WebKitDownload* download, GError* error, gpointer) {
+    PendingDownload* pending = pending_download(download);
+    if (pending == nullptr) return;
+    pending->failed = true;
+    if (!pending->file.empty()) g_unlink(pending->file.c_str());
+    if (!g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER))
+        write_stderr_line(std::string("a download failed: ") + error->message);
+}
+
+void GtkShell::on_download_finished(WebKitDownload* download, gpointer data) {
+    auto* self = static_cast<GtkShell*>(data);
+    PendingDownload* pending = pending_download(download);
+    if (pending == nullptr || pending->failed || pending->file.empty()) return;
+    gchar* contents = nullptr;
+    gsize length = 0;
+    const bool read = g_file_get_contents(pending->file.c_str(), &contents, &length, nullptr);
+    GCharPtr owned(contents);
+    g_unlink(pending->file.c_str());
+    if (!read) {
+        write_stderr_line("a download could not be read back: " + pending->file);
+        return;
+    }
+    run_guarded("the download handler", [&] {
+        const auto* first = reinterpret_cast<const std::uint8_t*>(owned.get());
+        self->download_handler_(*self, std::vector<std::uint8_t>(first, first + length),
+                                pending->suggested_name);
+    });
 }
 
 void GtkShell::register_scheme(const std::string& name, SchemeHandler handler) {

@@ -23,7 +23,7 @@ class GtkShell final : public AppHandle {
   public:
     // The internals object, with the key, is defined only in top documents of `invoke_origins`.
     GtkShell(config::AppContext context, InvokeRouter invoke_router, const std::string& invoke_key,
-             const std::vector<std::string>& invoke_origins);
+             const std::vector<std::string>& invoke_origins, DownloadHandler download_handler);
     ~GtkShell() override;
 
     // Creates the engine's context with the application's profile folders and registers the
@@ -55,11 +55,19 @@ class GtkShell final : public AppHandle {
     void serve_invoke_request(SchemeRequest request, std::shared_ptr<PendingSchemeRequest> pending);
     static void on_scheme_request(WebKitURISchemeRequest* request, gpointer scheme);
     static void on_initialize_web_extensions(WebKitWebContext* context, gpointer self);
+    static void on_download_started(WebKitWebContext* context, WebKitDownload* download,
+                                    gpointer self);
+    static gboolean on_decide_destination(WebKitDownload* download, gchar* suggested_name,
+                                          gpointer self);
+    static void on_download_failed(WebKitDownload* download, GError* error, gpointer self);
+    static void on_download_finished(WebKitDownload* download, gpointer self);
 
     config::AppContext context_;
     InvokeRouter invoke_router_;
     std::optional<InternalsScript> internals_script_;  // none without an invoke router
+    DownloadHandler download_handler_;
     std::string web_extension_folder_;
+    std::string download_folder_;  // where the engine puts a download until the user saves it
     GRef<WebKitWebContext> web_context_;
     std::set<std::string> scheme_names_;
     std::map<std::string, std::unique_ptr<ShellWindow>> windows_;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <utility>
 
+#include "base/ui_thread.h"
 #include "platform/gtk/gobject_ref.h"
 #include "platform/window_shell.h"
 
@@ -64,6 +65,7 @@ void start_dialog(std::promise<Answer> answer, const std::string& suggested_name
 
 std::optional<std::string> ask_save_path(AppHandle& app, const std::string& suggested_name,
                                          const std::optional<std::string>& start_folder) {
+    expect_off_ui_thread();
     // A one-shot rendezvous: this thread blocks until the UI thread's dialog answers.
     auto answer = std::make_shared<std::promise<Answer>>();
     std::future<Answer> chosen = answer->get_future();

@@ -8,6 +8,7 @@
 #include "base/fatal.h"
 #include "platform/gtk/gtk_shell.h"
 #include "platform/refused_navigation.h"
+#include "url/url.h"
 #include "platform/gtk/ui_thread.h"
 #include "platform/window_placement.h"
 
@@ -65,6 +66,20 @@ bool asks_for_another_window(WebKitNavigationAction* action) {
     const guint modifiers = webkit_navigation_action_get_modifiers(action);
     return (modifiers & (GDK_CONTROL_MASK | GDK_SHIFT_MASK)) != 0 ||
            webkit_navigation_action_get_mouse_button(action) == 2;
+}
+
+// A response that the engine would not show, or that asks to be saved.
+bool is_download(WebKitResponsePolicyDecision* decision) {
+    if (!webkit_response_policy_decision_is_mime_type_supported(decision)) return true;
+    WebKitURIResponse* response = webkit_response_policy_decision_get_response(decision);
+    SoupMessageHeaders* headers =
+        response != nullptr ? webkit_uri_response_get_http_headers(response) : nullptr;
+    const char* disposition =
+        headers != nullptr ? soup_message_headers_get_one(headers, "Content-Disposition") : nullptr;
+    if (disposition == nullptr) return false;
+    std::string_view value(disposition);
+    while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+    return g_ascii_strncasecmp(std::string(value).c_str(), "attachment", 10) == 0;
 }
 
 }  // namespace
@@ -145,11 +160,13 @@ ShellWindow::~ShellWindow() {
 }
 
 // Top-level navigations to outside URLs are stopped in the web process before their request is
-// sent (see refused_navigation.h); what is decided here holds for every frame alike, since the
-// engine does not say which frame navigates: no new windows, no modifier clicks, and a response
-// becomes a download only in the top frame. A frame shows what it gets, or fails inside itself.
+// sent (see refused_navigation.h). What is decided here holds for every frame alike, since the
+// engine does not say which frame navigates: no new windows and no modifier clicks. Responses are
+// told apart: only the top frame's response becomes a download; a frame shows what it gets, or
+// fails inside itself.
 gboolean ShellWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
-                                       WebKitPolicyDecisionType type, gpointer) {
+                                       WebKitPolicyDecisionType type, gpointer data) {
+    auto* self = static_cast<ShellWindow*>(data);
     if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
         webkit_policy_decision_ignore(decision);
         return TRUE;
@@ -161,7 +178,37 @@ gboolean ShellWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* dec
         webkit_policy_decision_ignore(decision);
         return TRUE;
     }
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+        auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+        if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) {
+            webkit_policy_decision_use(decision);
+            return TRUE;
+        }
+        if (!is_download(response)) return FALSE;
+        WebKitURIRequest* request = webkit_response_policy_decision_get_request(response);
+        const char* uri = request != nullptr ? webkit_uri_request_get_uri(request) : nullptr;
+        self->expected_download_ = uri != nullptr ? uri : "";
+        webkit_policy_decision_download(decision);
+        return TRUE;
+    }
     return FALSE;
+}
+
+bool ShellWindow::lets_download_through(WebKitDownload* download) {
+    WebKitURIRequest* request = webkit_download_get_request(download);
+    if (request == nullptr) return false;
+    const char* uri = webkit_uri_request_get_uri(request);
+    if (uri != nullptr && !expected_download_.empty() &&
+        std::exchange(expected_download_, std::string()) == uri) {
+        return true;
+    }
+    SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request);
+    const char* referrer = headers != nullptr ? soup_message_headers_get_one(headers, "Referer") : nullptr;
+    const char* page = webkit_web_view_get_uri(view());
+    if (referrer == nullptr || page == nullptr) return false;
+    const auto from = url::Url::parse(referrer);
+    const auto top = url::Url::parse(page);
+    return from && top && from->origin() != "null" && from->origin() == top->origin();
 }
 
 // The engine reports failed loads of the top frame only. A refused navigation fails on its

@@ -41,6 +41,11 @@ class ShellWindow {
     GtkWindow* window() const { return GTK_WINDOW(window_.get()); }
     WebKitWebView* view() const { return WEBKIT_WEB_VIEW(view_.get()); }
 
+    // Whether the window's own page started the download: the top frame's navigation that the
+    // window turned into a download, or a link of a document of the top page's origin. Any other
+    // download (a frame of another origin, a page that sends no referrer) is cancelled.
+    bool lets_download_through(WebKitDownload* download);
+
   private:
     ShellWindow(GtkShell& shell, std::string label, NavigationHandler on_navigation,
                 PageLoadHook on_page_load);
@@ -64,6 +69,7 @@ class ShellWindow {
     GRef<GtkWidget> window_;
     GRef<GtkWidget> view_;
     bool refused_load_in_progress_ = false;  // a refused top-level load has not ended yet
+    std::string expected_download_;  // the top frame's response just turned into a download
 
     // After the web process ended: the page to load again, and when.
     WebProcessEnd on_web_process_end_ = WebProcessEnd::ReloadPage;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "recorded_request.h"
+#include "support/recorded_answers.h"
 
 namespace pennon::bridge {
 namespace {

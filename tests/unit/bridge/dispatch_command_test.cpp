@@ -7,8 +7,8 @@
 #include <string>
 #include <thread>
 
-#include "recorded_request.h"
 #include "support/fake_app.h"
+#include "support/recorded_answers.h"
 
 namespace pennon {
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "base/next_id.h"
-#include "recorded_request.h"
 #include "support/fake_app.h"
+#include "support/recorded_answers.h"
 
 namespace pennon::shell {
 namespace {

@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "command_call.h"
 #include "print/print_dialog.h"
 #include "print/print_job_scheme.h"
 #include "print/print_jobs.h"
 #include "print/silent_print.h"
 #include "support/fake_app.h"
+#include "support/recorded_answers.h"
 
 namespace pennon::print {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "command_call.h"
+#include "support/recorded_answers.h"
 
 namespace pennon::print {
 namespace {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "support/recorded_answers.h"
+
 namespace pennon::bridge {
 namespace {
 
@@ -20,27 +22,22 @@ std::string read_file(const fs::path& path) {
 
 // Runs the task with a scripted dialog and records what it did.
 struct SaveRun {
-    std::vector<platform::InvokeAnswer> answers;  // every answer sent
-    std::vector<std::string> suggested;           // every name the dialog was given
+    testing::AnswerLog log;              // every answer sent
+    std::vector<std::string> suggested;  // every name the dialog was given
 
     void run(platform::CommandArgs args, std::optional<std::string> chosen_uri) {
-        platform::CommandRequest request{
-            "save_file",
-            std::move(args),
-            nullptr,
-            "main",
-            platform::CommandReply([this](platform::InvokeAnswer a) { answers.push_back(a); }),
-            {}};
-        save_file(std::move(request), [&](const std::string& name) {
-            suggested.push_back(name);
-            return chosen_uri;
-        });
+        save_file(testing::make_request("save_file", std::move(args), log),
+                  [&](const std::string& name) {
+                      suggested.push_back(name);
+                      return chosen_uri;
+                  });
     }
     // The single answer: "200 <json>" or "400 <json>".
-    std::string answer() const {
+    std::string answer() {
+        const std::vector<testing::RecordedAnswer> answers = log.now();
         EXPECT_EQ(answers.size(), 1u);
         if (answers.empty()) return "none";
-        return std::to_string(answers[0].status) + " " + answers[0].body;
+        return std::to_string(answers[0].answer.status) + " " + answers[0].answer.body;
     }
 };
 
