@@ -3,8 +3,8 @@
 // from the third on, each reload waits, 2 s the first time and twice as long each further time, at
 // most 60 s. Once a page has stayed up for a minute after it was loaded again, it starts over.
 //
-// The rule only counts; the caller reads the clock and keeps the timer. Not thread-safe: one
-// instance belongs to one window on the UI thread.
+// The rule only counts; the caller reads the clock and keeps the timer. No locking: each window
+// keeps its own instance and uses it on the UI thread.
 #pragma once
 
 #include <chrono>

@@ -53,6 +53,10 @@ def case(name, code, setup=None, answer=None, missing=False, wait=None, **expect
     expect.setdefault("calls", [])
     expect.setdefault("toasts", [])
     expect.setdefault("opened", [])
+    # Calls, toasts and saves may come late (a blob is read asynchronously): the case waits for
+    # as many as it expects.
+    spec["until"] = {field: len(expect[field]) for field in ("calls", "toasts", "saved")
+                     if isinstance(expect.get(field), list)}
     return spec, expect
 
 

@@ -1,11 +1,14 @@
 """The harness itself: the test site on every host and port, the report channel, the display,
-the private CUPS with capture queues, the recording default handler and the user's folders.
-When one of these fails, the shell's own end-to-end tests cannot be trusted either."""
+the private CUPS with capture queues, the recording default handler, the user's folders and the
+end of every process a shell started. When one of these fails, the shell's own end-to-end tests
+cannot be trusted either."""
 
 import json
 import os
+import signal
 import subprocess
 import unittest
+from pathlib import Path
 
 import pennon_e2e as e2e
 
@@ -118,3 +121,40 @@ class TestWindowManager(unittest.TestCase):
         e2e.run("xdotool", "windowactivate", "--sync", str(window), check=False)
         self.assertEqual(e2e.x.wm_state(window), "Normal")
         self.assertEqual(e2e.x.active(), window)
+
+
+def process_group(pgid):
+    """The live processes of a process group: {pid: command name}."""
+    members = {}
+    for stat in Path("/proc").glob("[0-9]*/stat"):
+        try:
+            text = stat.read_text()
+        except OSError:
+            continue
+        name = text[text.index("(") + 1:text.rindex(")")]
+        state, _, group = text[text.rindex(")") + 2:].split()[:3]
+        if int(group) == pgid and state not in "ZX":
+            members[int(stat.parent.name)] = name
+    return members
+
+
+class TestShellProcesses(e2e.ShellTestCase):
+    def test_a_shell_that_ends_takes_every_process_it_started_with_it(self):
+        def crash(shell):
+            shell.signal(signal.SIGKILL)
+            shell.wait()
+
+        for how, end in (("stopped", lambda shell: shell.stop()), ("crashed", crash)):
+            with self.subTest(how=how):
+                shell = self.start_shell()
+                shell.wait_for_window(timeout=60)
+                group = shell.process.pid
+                web = e2e.wait_until(
+                    lambda: next((pid for pid, name in process_group(group).items()
+                                  if name.startswith("WebKitWebProc")), None),
+                    what="the engine's web process")
+                # A hung engine process never ends by itself and keeps the shell's output open.
+                os.kill(web, signal.SIGSTOP)
+                end(shell)
+                e2e.wait_until(lambda: not process_group(group), timeout=5,
+                               what="every process of the shell's group to end")

@@ -17,6 +17,10 @@ RUNTIME = Path(os.environ["XDG_RUNTIME_DIR"])
 LOCK = RUNTIME / f"{IDENTIFIER}-sim"
 SOCKET = RUNTIME / f"{IDENTIFIER}-siw"
 MAIN_TITLE = "^Quillary$"
+# A second launch that the first instance answers ends well before the ten seconds it waits for
+# a frozen one. Measured from its start, this includes loading the program, which alone takes a
+# few seconds on a loaded machine.
+ANSWERED_WITHIN = 7.0
 
 
 def frame(kind, payload):
@@ -41,6 +45,16 @@ def send_raw(data, close_write=True, timeout=5.0):
 def visible_clients():
     """Every visible window of a program (the window manager's frame parts have no class)."""
     return {w for w in e2e.x.find() if e2e.x.prop(w, "WM_CLASS") is not None}
+
+
+def connections_waiting():
+    """Connections to the first instance's socket that it holds: /proc/net/unix lists each under
+    the socket's path, in state 02 while it waits in the backlog and 03 once accepted (the
+    listening socket itself is in state 01)."""
+    with open("/proc/net/unix", encoding="utf-8") as table:
+        rows = [line.split() for line in table.readlines()[1:]]
+    return sum(1 for row in rows
+               if len(row) == 8 and row[7] == str(SOCKET) and row[5] in ("02", "03"))
 
 
 def lock_is_free():
@@ -75,13 +89,14 @@ class SingleInstanceTestCase(e2e.ShellTestCase):
                        what="the main window active")
         self.assertNotIn("_NET_WM_STATE_HIDDEN", e2e.x.prop(window, "_NET_WM_STATE") or "")
 
-    def launch_again(self, args=(), timeout=30):
+    def launch_again(self, args=(), timeout=30, on_poll=lambda: None):
         """A second launch: returns its exit code, its run time in seconds and every window that
-        belonged to it while it ran."""
+        belonged to it while it ran. on_poll is called while it runs."""
         second = self.start_shell(args=args)
         windows_seen = set()
 
         def ended():
+            on_poll()
             windows_seen.update(second.windows())
             return not second.running()
 
@@ -100,7 +115,7 @@ class TestSecondLaunch(SingleInstanceTestCase):
         code, took, windows_seen = self.launch_again(args=("--any", "argument"))
 
         self.assertEqual(code, 0)
-        self.assertLess(took, 3.0, "a second launch ends about one second after its start")
+        self.assertLess(took, ANSWERED_WITHIN, "the first instance answered")
         self.assertEqual(windows_seen, set())
         self.assert_restored_and_focused(window)
         self.assertTrue(first.running())
@@ -120,18 +135,30 @@ class TestSecondLaunch(SingleInstanceTestCase):
     def test_frozen_first_instance_makes_the_second_launch_end_after_ten_seconds(self):
         first, window = self.start_first()
         first.signal(signal.SIGSTOP)
+        # The ten seconds run from the moment the second launch reaches the socket; how long it
+        # takes to start before that depends on the machine's load.
+        connected = []
+
+        def see_connection():
+            if not connected and connections_waiting() > 0:
+                connected.append(time.monotonic())
+
         try:
-            code, took, windows_seen = self.launch_again()
+            code, took, windows_seen = self.launch_again(on_poll=see_connection)
         finally:
             first.signal(signal.SIGCONT)
+        ended = time.monotonic()
         self.assertEqual((code, windows_seen), (0, set()))
+        self.assertTrue(connected, "the second launch reached the frozen first instance")
+        waited = ended - connected[0]
+        print(f"... {waited:.2f} s after it reached the socket", flush=True)
         self.assertGreaterEqual(took, 10.0)
-        self.assertLess(took, 13.0)
+        self.assertLess(waited, 13.0)
         # Thawed, the first instance takes the late message and goes on serving.
         self.minimize(window)
         code, took, _ = self.launch_again()
         self.assertEqual(code, 0)
-        self.assertLess(took, 3.0)
+        self.assertLess(took, ANSWERED_WITHIN)
         self.assert_restored_and_focused(window)
 
 
@@ -150,7 +177,7 @@ class TestSocket(SingleInstanceTestCase):
         self.minimize(window)
         code, took, windows_seen = self.launch_again()
         self.assertEqual((code, windows_seen), (0, set()))
-        self.assertLess(took, 3.0)
+        self.assertLess(took, ANSWERED_WITHIN)
         self.assert_restored_and_focused(window)
 
     def test_garbage_on_the_socket_leaves_the_first_instance_working(self):
@@ -178,7 +205,7 @@ class TestSocket(SingleInstanceTestCase):
             self.minimize(window)
             code, took, _ = self.launch_again()
             self.assertEqual(code, 0)
-            self.assertLess(took, 3.0)
+            self.assertLess(took, ANSWERED_WITHIN)
             self.assert_restored_and_focused(window)
 
         # The accepted other form: "|"-separated, cut at the first NUL.

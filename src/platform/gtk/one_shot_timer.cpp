@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "base/fatal.h"
+#include "base/ui_thread.h"
 
 namespace pennon::platform::gtk {
 
@@ -12,6 +13,7 @@ OneShotTimer::~OneShotTimer() {
 }
 
 void OneShotTimer::start(std::chrono::milliseconds delay, std::function<void()> task) {
+    expect_ui_thread();
     cancel();
     task_ = std::move(task);
     const auto interval =
@@ -20,6 +22,7 @@ void OneShotTimer::start(std::chrono::milliseconds delay, std::function<void()> 
 }
 
 void OneShotTimer::cancel() {
+    expect_ui_thread();
     if (source_id_ != 0) g_source_remove(std::exchange(source_id_, 0));
     task_ = nullptr;
 }

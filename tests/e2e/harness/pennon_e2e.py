@@ -182,11 +182,19 @@ def _exe(pid):
 class Shell:
     """The shell started under dbus-run-session with chosen environment variables.
 
+    The shell runs in a process group of its own, together with everything it starts: its D-Bus
+    session, the engine's web and network processes, the accessibility bus. Once the shell has
+    ended (or is stopped) the whole group is ended, so nothing it started outlives it or holds its
+    output open.
+
     Its standard output and standard error are collected (and copied into the artifacts folder
     as <name>.stdout / <name>.stderr). returncode follows subprocess: negative for a signal.
     """
 
     _count = 0
+    # Once the group is ended, its output streams close at once; this bounds the wait for the
+    # last bytes of both together.
+    OUTPUT_GRACE = 5.0
 
     def __init__(self, env=None, args=(), dbus=True, name=None, executable=None):
         executable = executable or PENNONRY
@@ -210,8 +218,9 @@ class Shell:
         self.started = time.monotonic()
         self.process = subprocess.Popen(
             command, env=environment, stdin=subprocess.DEVNULL,
-            stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+            stdout=subprocess.PIPE, stderr=subprocess.PIPE, process_group=0,
         )
+        self._group_ended = False
         self._readers = [
             threading.Thread(target=self._read, args=(self.process.stdout, "stdout"), daemon=True),
             threading.Thread(target=self._read, args=(self.process.stderr, "stderr"), daemon=True),
@@ -271,10 +280,9 @@ class Shell:
         return self.process.poll() is None
 
     def wait(self, timeout=DEFAULT_TIMEOUT):
-        """Waits for the shell to end; returns returncode."""
+        """Waits for the shell to end, then ends what it left behind; returns returncode."""
         self.process.wait(timeout)
-        for reader in self._readers:
-            reader.join(5)
+        self._end_group()
         return self.returncode
 
     @property
@@ -293,7 +301,8 @@ class Shell:
             os.kill(pid, number)
 
     def stop(self, timeout=5.0):
-        """Ends the shell (SIGTERM, then SIGKILL) and its D-Bus session."""
+        """Ends the shell: SIGTERM to the shell itself, so that it ends in order, then, after at
+        most timeout seconds, SIGKILL to its whole process group."""
         if self.process.poll() is None:
             pid = self.pid
             for number in (signal.SIGCONT, signal.SIGTERM):
@@ -305,17 +314,24 @@ class Shell:
             try:
                 self.process.wait(timeout)
             except subprocess.TimeoutExpired:
-                pid = self.pid
-                if pid is not None:
-                    os.kill(pid, signal.SIGKILL)
-                try:
-                    self.process.wait(timeout)
-                except subprocess.TimeoutExpired:
-                    self.process.kill()
-                    self.process.wait()
-        for reader in self._readers:
-            reader.join(5)
+                pass
+        self._end_group()
         return self.returncode
+
+    def _end_group(self):
+        """Kills every process left in the shell's group, reaps dbus-run-session and collects
+        the rest of the output."""
+        if not self._group_ended:
+            # The group's id stays taken while any member lives, so this reaches no one else.
+            try:
+                os.killpg(self.process.pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+            self._group_ended = True
+        self.process.wait()
+        deadline = time.monotonic() + self.OUTPUT_GRACE
+        for reader in self._readers:
+            reader.join(max(0.0, deadline - time.monotonic()))
 
     # -- windows
 

@@ -170,8 +170,10 @@ class Server(http.server.ThreadingHTTPServer):
 
 def main():
     parser = argparse.ArgumentParser()
-    for name in ("root", "overlay", "cert", "key", "reports", "requests", "ready"):
+    for name in ("root", "overlay", "cert", "key", "reports", "requests"):
         parser.add_argument("--" + name, required=True)
+    # Once every port listens, "ready" and a line end are written to this descriptor.
+    parser.add_argument("--ready-fd", type=int, required=True)
     options = parser.parse_args()
     SiteHandler.options = options
     for path in (options.reports, options.requests):
@@ -189,7 +191,8 @@ def main():
         servers.append(server)
     for server in servers:
         threading.Thread(target=server.serve_forever, daemon=True).start()
-    open(options.ready, "w").close()
+    with os.fdopen(options.ready_fd, "w") as ready:
+        ready.write("ready\n")
     threading.Event().wait()
 
 

@@ -13,7 +13,10 @@
 //   answer   what the recorder's invoke does: { resolve: v } (default null), { reject: v },
 //            { throw: v }
 //   missing  true: no internals object at all
-//   wait     milliseconds to wait for asynchronous calls and messages (default 80)
+//   until    { calls, toasts, saved }: how many of each the case expects; the case first waits
+//            (up to 20 s: a loaded machine reads blobs slowly) until there are that many
+//   wait     milliseconds to wait after that for further asynchronous calls and messages
+//            (default 80)
 // A result: { name, calls: [[command, args]...], toasts, value | fulfilled | rejected | threw,
 //             same, opened (the page's own window.open calls), saved (spySave's records) }
 window.lab = (() => {
@@ -79,6 +82,10 @@ window.lab = (() => {
     } catch (error) {
       result.threw = describe(error);
     }
+    const until = spec.until || {};
+    const arrived = () => calls.length >= (until.calls || 0)
+      && toasts.length >= (until.toasts || 0) && (win.saved || []).length >= (until.saved || 0);
+    for (const deadline = Date.now() + 20000; !arrived() && Date.now() < deadline;) await pause(10);
     await pause(spec.wait === undefined ? 80 : spec.wait);
     result.calls = describe(calls);
     result.toasts = describe(toasts);
