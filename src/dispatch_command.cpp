@@ -16,10 +16,16 @@ namespace pennon {
 bool dispatch_command(platform::CommandRequest request) {
     // Whole names, byte for byte: no trimming, no case folding, no family prefix.
     const std::string name = request.command;
+    // The spooler's commands and saving wait for other programs (the print scheduler, the user in
+    // the save dialog): they run on worker threads, so the windows never wait for them.
     if (name == "drawer") {
-        print::drawer(std::move(request));
+        bridge::spawn_command(std::move(request), [](platform::CommandRequest call) {
+            print::drawer(std::move(call));
+        });
     } else if (name == "list_printers") {
-        print::list_printers(std::move(request));
+        bridge::spawn_command(std::move(request), [](platform::CommandRequest call) {
+            print::list_printers(std::move(call));
+        });
     } else if (name == "open_url") {
         shell::open_url(std::move(request));
     } else if (name == "print_html") {
@@ -27,9 +33,9 @@ bool dispatch_command(platform::CommandRequest request) {
     } else if (name == "print_silent") {
         print::print_silent(std::move(request));
     } else if (name == "save_file") {
-        // The one asynchronous command: its task answers from a worker thread.
-        bridge::spawn_detached(
-            [request = std::move(request)]() mutable { bridge::save_file(std::move(request)); });
+        bridge::spawn_command(std::move(request), [](platform::CommandRequest call) {
+            bridge::save_file(std::move(call));
+        });
     } else if (name == "selftest") {
         bridge::selftest(std::move(request));
     } else {

@@ -4,10 +4,12 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <cstdio>
 #include <deque>
 #include <exception>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <thread>
 
@@ -16,6 +18,25 @@
 namespace pennon::bridge {
 
 namespace {
+
+// What an exception says about itself.
+std::string exception_text(const std::exception_ptr& exception) {
+    try {
+        std::rethrow_exception(exception);
+    } catch (const std::exception& error) {
+        return error.what();
+    } catch (...) {
+        return "an exception of an unknown type";
+    }
+}
+
+void log_line(std::string_view text) {
+    std::string line = "pennonry: ";
+    line += text;
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+}
 
 // Workers are started when a task arrives and none is idle, up to `max_workers`; a task that
 // waits on a dialog then never holds up another one. Workers live as long as the process.
@@ -58,10 +79,16 @@ class WorkerPool {
             lock.unlock();
             try {
                 task->run();
-            } catch (const std::exception&) {
-                // A task answers its own call; an escaped exception must not end the worker.
+            } catch (...) {
+                // An escaped exception must not end the worker.
+                log_line("a task on a worker thread ended with an exception: " +
+                         exception_text(std::current_exception()));
             }
-            task.reset();
+            try {
+                task.reset();
+            } catch (...) {
+                log_line("a task on a worker thread failed to clean up");
+            }
             lock.lock();
         }
     }
@@ -83,6 +110,21 @@ WorkerPool& worker_pool() {
 
 void spawn_detached(std::unique_ptr<AsyncTask> task) {
     worker_pool().spawn(std::move(task));
+}
+
+void spawn_command(platform::CommandRequest request, CommandBody body) {
+    spawn_detached([request = std::move(request), body = std::move(body)]() mutable {
+        // A copy of the reply outlives the body's, which an exception takes with it.
+        platform::CommandReply reply = request.reply;
+        const std::string name = request.command;
+        try {
+            body(std::move(request));
+        } catch (...) {
+            const std::string what = exception_text(std::current_exception());
+            log_line("command " + name + " ended with an exception: " + what);
+            reply.reject("internal error in command " + name + ": " + what);
+        }
+    });
 }
 
 }  // namespace pennon::bridge

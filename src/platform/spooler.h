@@ -26,6 +26,8 @@ class SpoolerPrinter {
                                            std::span<const std::uint8_t> data) = 0;
 };
 
+// Safe from any thread: each thread talks to the scheduler over a connection of its own. Calls
+// block until the scheduler answers.
 class Spooler {
   public:
     virtual ~Spooler() = default;

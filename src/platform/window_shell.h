@@ -34,6 +34,12 @@ enum class InvokeChannel { Enabled, Disabled };
 // What a window does when the engine's process behind its page ends (a crash, the memory limit):
 // load its page again, or close.
 enum class WebProcessEnd { ReloadPage, CloseWindow };
+// Application windows each run their page in a web process of their own; print windows all share
+// one process, apart from the application windows' processes.
+enum class WebProcess { Own, SharedWithPrintWindows };
+// An offscreen window lays out and paints its page at its size, but is never put on any screen:
+// no window manager, taskbar or screen ever shows it.
+enum class Visibility { OnScreen, Offscreen };
 
 struct LogicalSize {
     double width = 0;
@@ -69,6 +75,8 @@ struct WindowBuilder {
     FocusOnCreate focus = FocusOnCreate::Take;
     InvokeChannel invoke_channel = InvokeChannel::Disabled;
     WebProcessEnd on_web_process_end = WebProcessEnd::ReloadPage;
+    WebProcess web_process = WebProcess::Own;
+    Visibility visibility = Visibility::OnScreen;  // an offscreen window ignores the placement above
 };
 
 // A request on a private URL scheme and the one answer it gets.

@@ -34,6 +34,7 @@ void print_html(platform::CommandRequest request) {
     window.inner_size = platform::LogicalSize{520, 760};
     window.on_page_load = print_dialog_on_load;
     window.invoke_channel = platform::InvokeChannel::Disabled;
+    window.web_process = platform::WebProcess::SharedWithPrintWindows;
     window.on_web_process_end = platform::WebProcessEnd::CloseWindow;
     if (auto built = request.app->build_window(std::move(window)); !built) {
         return request.reply.reject(built.error().text);

@@ -19,6 +19,9 @@ inline constexpr std::string_view choose_printer_text = "اختار الطابع
 // "We were not able to send to the printer"
 inline constexpr std::string_view send_failed_text = "ما قدرنا نبعت للطابعة";
 
+// Both commands wait for the print scheduler, so the dispatcher runs them on a worker thread; they
+// may run on any thread.
+
 // Page command "list_printers": the printer names in the spooler's order; [] when there are none
 // or the spooler cannot be asked. Never rejects.
 void list_printers(platform::CommandRequest request,

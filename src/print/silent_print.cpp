@@ -30,11 +30,11 @@ void print_silent(platform::CommandRequest request) {
     window.url = url->href();
     window.title = std::string(print_window_title);
     window.inner_size = platform::LogicalSize{380, 600};
-    window.position = platform::LogicalPosition{-32000, -32000};
-    window.taskbar = platform::TaskbarEntry::Hidden;
-    window.decorations = platform::Decorations::Hidden;
-    window.focus = platform::FocusOnCreate::Decline;
+    // Never on any screen: a window manager may place a window wherever it likes, so a window
+    // that is merely moved off the screen can still show up.
+    window.visibility = platform::Visibility::Offscreen;
     window.invoke_channel = platform::InvokeChannel::Disabled;
+    window.web_process = platform::WebProcess::SharedWithPrintWindows;
     window.on_web_process_end = platform::WebProcessEnd::CloseWindow;
     window.on_page_load = [printer = std::move(*printer)](
                               platform::AppHandle& app, const std::string& label,

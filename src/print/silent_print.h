@@ -1,4 +1,4 @@
-// Printing without a dialog: the "print_silent" command and its off-screen "sprint-N" window,
+// Printing without a dialog: the "print_silent" command and its offscreen "sprint-N" window,
 // which prints its page once loaded and closes itself when the print is done or cannot start.
 #pragma once
 

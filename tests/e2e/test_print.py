@@ -3,8 +3,12 @@ the shell prints through the real engine into the harness's private CUPS, and th
 show what a printer would have received."""
 
 import json
+import os
 import re
+import signal
+import socket
 import subprocess
+import threading
 import time
 import unicodedata
 import unittest
@@ -186,6 +190,146 @@ class TestSilentPrint(PrintTestCase):
         self.assertTrue(shell.windows())  # the main window is still there
 
 
+class ScreenWatch:
+    """Samples the screen's windows in a thread until stopped: every X window titled "طباعة" that
+    exists at a sample (from xwininfo's whole tree, mapped or not), whether it was viewable then,
+    and every viewable window of the shell other than the main window."""
+
+    def __init__(self, shell, main_window):
+        self.shell, self.main_window = shell, main_window
+        self.samples = 0
+        self.print_windows = set()
+        self.viewable = []
+        self._stop = threading.Event()
+        self._thread = threading.Thread(target=self._run, daemon=True)
+        self._thread.start()
+
+    def _run(self):
+        tree = re.compile(r"^\s*(0x[0-9a-f]+) \"(.*?)\"[:\s]", re.MULTILINE)
+        while not self._stop.is_set():
+            text = subprocess.run(["xwininfo", "-root", "-tree"], capture_output=True,
+                                  text=True).stdout
+            for window, title in tree.findall(text):
+                if title == PRINT_TITLE:
+                    self.print_windows.add(window)
+                    if e2e.x.viewable(int(window, 16)):
+                        self.viewable.append((window, title))
+            for window in self.shell.windows():
+                if window != self.main_window:
+                    self.viewable.append((hex(window), "a window of the shell"))
+            self.samples += 1
+
+    def stop(self):
+        self._stop.set()
+        self._thread.join(30)
+
+
+class TestSilentPrintIsNeverSeen(PrintTestCase):
+    RECEIPTS = 8
+
+    def test_no_print_window_is_ever_viewable_without_and_with_a_window_manager(self):
+        e2e.cups.add_queue("unseen")
+        calls = "".join(f'await call("print-{i}", "printSilent", {js(RECEIPT)}, "unseen");'
+                        f"await new Promise(r => setTimeout(r, 150));"
+                        for i in range(self.RECEIPTS))
+        # The page starts printing once the test has started watching the screen.
+        e2e.site.page("/print/unseen.html", PAGE_SCRIPT + """<script>
+          (async () => {
+            while (!(await fetch("/print/unseen-go.json", { cache: "no-store" })).ok)
+              await new Promise(r => setTimeout(r, 20));
+            %s
+          })();
+          </script>""" % calls)
+        for window_manager in (False, True):
+            with self.subTest(window_manager=window_manager):
+                if window_manager:
+                    e2e.x.start_window_manager()
+                mark = e2e.site.reports.mark()
+                shell = self.start_shell(env={"PENNON_URL": e2e.site.url("/print/unseen.html")})
+                main = shell.wait_for_window("Quillary")
+                e2e.wait_until(lambda: e2e.x.viewable(main), what="the main window")
+                watch = ScreenWatch(shell, main)
+                before = len(e2e.cups.jobs("unseen"))
+                e2e.site.put("/print/unseen-go.json", "{}")
+                for i in range(self.RECEIPTS):
+                    self.assertResolved(self.answer(f"print-{i}", mark), "silent")
+                e2e.cups.wait_for_jobs("unseen", before + self.RECEIPTS)
+                time.sleep(0.5)
+                watch.stop()
+                shell.stop()
+                (e2e.site.overlay / "print/unseen-go.json").unlink()
+                self.assertGreater(watch.samples, 10)
+                self.assertEqual(watch.viewable, [])
+                self.assertEqual(watch.print_windows, set(), "a print window reached the X server")
+
+
+def web_processes(shell):
+    """The shell's web processes (WebKitWebProcess descendants), as a set of process ids."""
+    found, pending = set(), [shell.wait_for_pid()]
+    while pending:
+        pid = pending.pop()
+        try:
+            with open(f"/proc/{pid}/task/{pid}/children") as children:
+                children = [int(child) for child in children.read().split()]
+        except OSError:
+            children = []
+        for child in children:
+            try:
+                with open(f"/proc/{child}/cmdline", "rb") as cmdline:
+                    if b"WebKitWebProcess" in cmdline.read():
+                        found.add(child)
+            except OSError:
+                pass
+            pending.append(child)
+    return found
+
+
+class TestPrintProcess(PrintTestCase):
+    def test_prints_share_one_process_apart_from_the_page_and_survive_its_death(self):
+        e2e.cups.add_queue("shared")
+        e2e.site.page("/print/shared.html", PAGE_SCRIPT + """<script>
+          let made = 0;
+          (async () => {
+            for (;;) {
+              const go = await fetch(`/print/shared-${made}.json`, { cache: "no-store" });
+              if (!go.ok) { await new Promise(r => setTimeout(r, 20)); continue; }
+              const { count, html } = await go.json();
+              for (let i = 0; i < count; ++i) await call(`print-${made}-${i}`, "printSilent", html, "shared");
+              ++made;
+            }
+          })();
+          </script>""")
+        shell = self.start_shell(env={"PENNON_URL": e2e.site.url("/print/shared.html")})
+        shell.wait_for_window("Quillary")
+        page_processes = e2e.wait_until(lambda: web_processes(shell), what="the page's process")
+        landed = 0
+
+        def print_batch(batch, count):
+            nonlocal landed
+            e2e.site.put(f"/print/shared-{batch}.json", json.dumps({"count": count, "html": RECEIPT}))
+            landed += count
+            e2e.cups.wait_for_jobs("shared", landed)
+            self.wait_for_no_print_window(shell)
+
+        print_batch(0, 1)
+        first = web_processes(shell)
+        print_processes = first - page_processes
+        self.assertEqual(len(print_processes), 1, f"page {page_processes}, after a print {first}")
+        print_batch(1, 5)
+        self.assertEqual(web_processes(shell), first, "a later receipt started a process")
+
+        # The print process is killed; the next receipts still print.
+        [print_process] = print_processes
+        os.kill(print_process, signal.SIGKILL)
+        e2e.wait_until(lambda: print_process not in web_processes(shell), what="the process to go")
+        # The shell hears of the death through the engine a moment later; a receipt sent in that
+        # moment goes down with the process.
+        time.sleep(0.5)
+        print_batch(2, 2)
+        self.assertTrue(shell.running())
+        self.assertLessEqual(page_processes, web_processes(shell))
+
+
 class TestDrawer(PrintTestCase):
     def test_sends_exactly_the_pulse_to_the_named_queue(self):
         e2e.cups.add_queue("drawer-queue")
@@ -220,6 +364,71 @@ class TestDrawer(PrintTestCase):
         time.sleep(1)
         self.assertEqual(self.all_captured("drawer-queue", "closed-queue"), [])
         self.assertEqual(e2e.cups.pending_jobs(), [])
+
+
+class TestLocalSocketScheduler(PrintTestCase):
+    def test_the_drawer_and_the_printer_list_reach_a_scheduler_without_a_tcp_port(self):
+        e2e.cups.add_queue("socket-drawer")
+        with e2e.cups.socket_only():
+            with self.assertRaises(ConnectionRefusedError):
+                socket.create_connection(("127.0.0.1", 631), timeout=5).close()
+            _, mark = self.open_page("drawer-socket", """
+              (async () => {
+                await call("printers", "printers");
+                await call("kick", "drawer", "socket-drawer");
+              })();""")
+            self.assertResolved(self.answer("printers", mark), ["socket-drawer"])
+            self.assertResolved(self.answer("kick", mark), None)
+            [job] = e2e.cups.wait_for_jobs("socket-drawer")
+            self.assertEqual(job.read_bytes(), DRAWER_KICK)
+
+
+class TestSlowScheduler(PrintTestCase):
+    """While the scheduler takes its time, the page goes on: its 10 ms timer keeps ticking and its
+    other commands are answered."""
+
+    def test_the_page_goes_on_while_the_scheduler_answers_slowly(self):
+        e2e.cups.add_queue("slow-drawer")
+        shell, mark = self.open_page("slow-scheduler", """
+          let longestTick = 0, longestPing = 0, last = performance.now(), measuring = true;
+          setInterval(() => {
+            const now = performance.now();
+            longestTick = Math.max(longestTick, now - last);
+            last = now;
+          }, 10);
+          const pinging = (async () => {
+            while (measuring) {
+              const sent = performance.now();
+              await window.__PENNON_INTERNALS__.invoke("selftest", { msg: "ping" });
+              longestPing = Math.max(longestPing, performance.now() - sent);
+              await new Promise(r => setTimeout(r, 10));
+            }
+          })();
+          (async () => {
+            while (!(await fetch("/print/slow-go.json", { cache: "no-store" })).ok)
+              await new Promise(r => setTimeout(r, 20));
+            longestTick = longestPing = 0;
+            await Promise.all([call("printers", "printers"), call("kick", "drawer", "slow-drawer")]);
+            measuring = false;
+            await pinging;
+            await e2e.report({ step: "gaps", tick: longestTick, ping: longestPing });
+          })();""")
+        shell.wait_for_window("Quillary")
+        time.sleep(1)  # the page settles
+        with e2e.cups.stopped_scheduler():
+            e2e.site.put("/print/slow-go.json", "{}")
+            time.sleep(1.5)
+        self.assertResolved(self.answer("printers", mark), ["slow-drawer"])
+        self.assertResolved(self.answer("kick", mark), None)
+        gaps = self.answer("gaps", mark)
+        print(f"\nlongest timer gap {gaps['tick']:.0f} ms, longest ping {gaps['ping']:.0f} ms "
+              "while the scheduler was stopped for 1.5 s")
+        self.assertLess(gaps["tick"], 500)
+        self.assertLess(gaps["ping"], 500)
+        self.assertEqual(len(e2e.cups.wait_for_jobs("slow-drawer")), 1)
+        answers = [r["body"]["step"] for r in e2e.site.reports.since(mark)
+                   if isinstance(r.get("body"), dict) and "ok" in r["body"]]
+        self.assertEqual(sorted(answers), ["kick", "printers"], "each call answered once")
 
 
 class TestPrintDialog(PrintTestCase):

@@ -59,6 +59,17 @@ class SaveFileTest(e2e.ShellTestCase):
         e2e.x.type(str(path))
         e2e.x.key("Return")
 
+    def confirmation(self, shell, chooser):
+        """The dialog that asks before a file is replaced, over the save dialog."""
+        return e2e.wait_until(
+            lambda: next((w for w in self.dialogs(shell) if w != chooser), None),
+            timeout=30, what="the question before replacing a file")
+
+    def choose_existing_and_replace(self, shell, dialog, path):
+        self.choose_path(dialog, path)
+        question = self.confirmation(shell, dialog)
+        e2e.x.key("Return", window=question)  # "Replace" is the question's default
+
     def answer(self, tag):
         return e2e.site.wait_for_report(lambda body: body.get("tag") == tag, since=self.mark,
                                         timeout=30)["body"]
@@ -120,10 +131,49 @@ class SaveFileTest(e2e.ShellTestCase):
         target.write_bytes(b"a much longer old content that must not survive\n" * 100)
         shell = self.open_page("over", 'invokeSave("over", { b64: "QUJD", name: "old.txt" });')
         [dialog] = self.wait_for_dialogs(shell)
-        self.choose_path(dialog, target)
+        self.choose_existing_and_replace(shell, dialog, target)
         self.assertEqual(self.answer("over")["resolved"], "old.txt")
         self.assertEqual(target.read_bytes(), b"ABC")
         self.assertEqual(os.listdir(self.targets), ["old.txt"])
+
+    def test_saving_over_a_file_asks_first_and_declining_keeps_it_without_and_with_a_wm(self):
+        target = self.targets / "kept.txt"
+        for window_manager in (False, True):
+            with self.subTest(window_manager=window_manager):
+                if window_manager:
+                    e2e.x.start_window_manager()
+                target.write_bytes(b"old content")
+                os.chown(target, 4321, 8765)
+                target.chmod(0o640)
+                tag = f"kept-{window_manager}"
+                shell = self.open_page(f"kept-{int(window_manager)}",
+                                       f'invokeSave("{tag}", {{ b64: "QUJD", name: "kept.txt" }});')
+                [dialog] = self.wait_for_dialogs(shell)
+                self.choose_path(dialog, target)
+                question = self.confirmation(shell, dialog)
+                e2e.screenshot(f"replace-question-{int(window_manager)}")
+                e2e.x.key("Escape", window=question)  # declined: back in the save dialog
+                e2e.x.gone(question)
+                self.assertTrue(e2e.x.viewable(dialog), "the save dialog stays open")
+                self.assertEqual(target.read_bytes(), b"old content")
+                e2e.x.key("Escape", window=dialog)  # and the save is cancelled
+                self.assertEqual(self.answer(tag), {"tag": tag, "resolved": ""})
+                self.assertEqual(target.read_bytes(), b"old content")
+                self.assertEqual(os.listdir(self.targets), ["kept.txt"])
+
+                # Asked again and accepted: the file is replaced and keeps owner, group and mode.
+                self.mark = e2e.site.reports.mark()
+                shell.stop()
+                shell = self.open_page(f"replaced-{int(window_manager)}",
+                                       f'invokeSave("{tag}", {{ b64: "QUJD", name: "kept.txt" }});')
+                [dialog] = self.wait_for_dialogs(shell)
+                self.choose_existing_and_replace(shell, dialog, target)
+                self.assertEqual(self.answer(tag), {"tag": tag, "resolved": "kept.txt"})
+                self.assertEqual(target.read_bytes(), b"ABC")
+                status = target.stat()
+                self.assertEqual((status.st_uid, status.st_gid, status.st_mode & 0o7777),
+                                 (4321, 8765, 0o640))
+                shell.stop()
 
     def test_a_folder_without_write_permission_is_refused_and_the_old_file_stays(self):
         # Root ignores permission bits; the shell runs without the capabilities that let it.
@@ -138,7 +188,7 @@ class SaveFileTest(e2e.ShellTestCase):
                                {"executable": "/usr/bin/setpriv", "args": no_override})
         shell.executable = os.path.realpath(e2e.PENNONRY)  # the process setpriv becomes
         [dialog] = self.wait_for_dialogs(shell)
-        self.choose_path(dialog, locked / "old.txt")
+        self.choose_existing_and_replace(shell, dialog, locked / "old.txt")
         self.assertEqual(self.answer("locked"),
                          {"tag": "locked", "rejected": "Permission denied (os error 13)"})
         self.assertEqual((locked / "old.txt").read_bytes(), b"old content")
@@ -152,7 +202,7 @@ class SaveFileTest(e2e.ShellTestCase):
         self.addCleanup(subprocess.run, ["umount", str(frozen)], check=False)
         shell = self.open_page("frozen", 'invokeSave("frozen", { b64: "QUJD", name: "new.txt" });')
         [dialog] = self.wait_for_dialogs(shell)
-        self.choose_path(dialog, frozen / "old.txt")
+        self.choose_existing_and_replace(shell, dialog, frozen / "old.txt")
         self.assertEqual(self.answer("frozen"),
                          {"tag": "frozen", "rejected": "Read-only file system (os error 30)"})
         self.assertEqual((frozen / "old.txt").read_bytes(), b"old content")

@@ -1,6 +1,8 @@
-// The print spooler on CUPS: destinations from cupsGetDests2, raw documents through the
-// destination API (cupsCreateDestJob, cupsStartDestDocument, cupsWriteRequestData,
-// cupsFinishDestDocument).
+// The print spooler on CUPS: destinations from cupsGetDests2, raw documents through the job API
+// (cupsCreateJob, cupsStartDocument, cupsWriteRequestData, cupsFinishDocument). Every call goes
+// through the scheduler connection (CUPS_HTTP_DEFAULT, that is cupsServer()), the one that
+// printing uses: a queue's own URI may name a TCP port on which the scheduler does not listen.
+// That connection belongs to the calling thread, so calls may come from any thread.
 #include <cups/cups.h>
 
 #include <cstddef>
@@ -15,24 +17,11 @@
 namespace pennon::platform {
 namespace {
 
-// How long opening a printer may wait for its server or device.
-constexpr int connect_timeout_ms = 30000;
-
 struct DestsDeleter {
     int count = 0;
     void operator()(cups_dest_t* dests) const { cupsFreeDests(count, dests); }
 };
 using OwnedDests = std::unique_ptr<cups_dest_t, DestsDeleter>;
-
-struct HttpDeleter {
-    void operator()(http_t* http) const { httpClose(http); }
-};
-using OwnedHttp = std::unique_ptr<http_t, HttpDeleter>;
-
-struct DestInfoDeleter {
-    void operator()(cups_dinfo_t* info) const { cupsFreeDestInfo(info); }
-};
-using OwnedDestInfo = std::unique_ptr<cups_dinfo_t, DestInfoDeleter>;
 
 bool succeeded(ipp_status_t status) {
     return status >= IPP_STATUS_OK && status <= IPP_STATUS_OK_EVENTS_COMPLETE;
@@ -47,25 +36,24 @@ Error last_cups_error() {
 
 class CupsPrinter final : public SpoolerPrinter {
   public:
-    CupsPrinter(OwnedDests dest, OwnedHttp http, OwnedDestInfo info)
-        : dest_(std::move(dest)), http_(std::move(http)), info_(std::move(info)) {}
+    explicit CupsPrinter(std::string name) : name_(std::move(name)) {}
 
     Result<void> send_raw_document(std::string_view document_name,
                                    std::span<const std::uint8_t> data) override {
         const std::string title(document_name);
-        int job_id = 0;
-        if (!succeeded(cupsCreateDestJob(http_.get(), dest_.get(), info_.get(), &job_id,
-                                         title.c_str(), 0, nullptr))) {
+        const int job_id =
+            cupsCreateJob(CUPS_HTTP_DEFAULT, name_.c_str(), title.c_str(), 0, nullptr);
+        if (job_id == 0) {
             return last_cups_error();
         }
-        if (cupsStartDestDocument(http_.get(), dest_.get(), info_.get(), job_id, title.c_str(),
-                                  CUPS_FORMAT_RAW, 0, nullptr, 1) != HTTP_STATUS_CONTINUE) {
+        if (cupsStartDocument(CUPS_HTTP_DEFAULT, name_.c_str(), job_id, title.c_str(),
+                              CUPS_FORMAT_RAW, 1) != HTTP_STATUS_CONTINUE) {
             return cancel_after_failure(job_id);
         }
         const http_status_t written = cupsWriteRequestData(
-            http_.get(), reinterpret_cast<const char*>(data.data()), data.size());
+            CUPS_HTTP_DEFAULT, reinterpret_cast<const char*>(data.data()), data.size());
         // The document is ended in every case; the server's verdict on it comes with the end.
-        const ipp_status_t finished = cupsFinishDestDocument(http_.get(), dest_.get(), info_.get());
+        const ipp_status_t finished = cupsFinishDocument(CUPS_HTTP_DEFAULT, name_.c_str());
         if (written != HTTP_STATUS_CONTINUE || !succeeded(finished)) {
             return cancel_after_failure(job_id);
         }
@@ -76,13 +64,11 @@ class CupsPrinter final : public SpoolerPrinter {
     // A job that got no document is cancelled rather than left waiting in the queue.
     Error cancel_after_failure(int job_id) {
         Error error = last_cups_error();
-        cupsCancelDestJob(http_.get(), dest_.get(), job_id);
+        cupsCancelJob2(CUPS_HTTP_DEFAULT, name_.c_str(), job_id, 0);
         return error;
     }
 
-    OwnedDests dest_;
-    OwnedHttp http_;
-    OwnedDestInfo info_;
+    std::string name_;
 };
 
 class CupsSpooler final : public Spooler {
@@ -114,22 +100,13 @@ class CupsSpooler final : public Spooler {
             return Error{spooler_error_text(ippErrorString(IPP_STATUS_ERROR_NOT_FOUND),
                                             IPP_STATUS_ERROR_NOT_FOUND)};
         }
-        OwnedDests dest(cupsGetNamedDest(CUPS_HTTP_DEFAULT, name.c_str(), nullptr),
-                        DestsDeleter{1});
+        // Asking the scheduler for the destination refuses a printer that does not exist.
+        const OwnedDests dest(cupsGetNamedDest(CUPS_HTTP_DEFAULT, name.c_str(), nullptr),
+                              DestsDeleter{1});
         if (!dest) {
             return last_cups_error();
         }
-        OwnedHttp http(cupsConnectDest(dest.get(), CUPS_DEST_FLAGS_NONE, connect_timeout_ms,
-                                       nullptr, nullptr, 0, nullptr, nullptr));
-        if (!http) {
-            return last_cups_error();
-        }
-        OwnedDestInfo info(cupsCopyDestInfo(http.get(), dest.get()));
-        if (!info) {
-            return last_cups_error();
-        }
-        return std::unique_ptr<SpoolerPrinter>(
-            std::make_unique<CupsPrinter>(std::move(dest), std::move(http), std::move(info)));
+        return std::unique_ptr<SpoolerPrinter>(std::make_unique<CupsPrinter>(name));
     }
 
     // CUPS's default destination: the server's default, or the user's lpoptions/LPDEST choice.

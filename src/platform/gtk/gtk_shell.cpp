@@ -103,6 +103,7 @@ Result<void> GtkShell::start(std::vector<std::pair<std::string, SchemeHandler>> 
     web_extension_folder_ = std::move(*extension_folder);
     web_context_ = GRef<WebKitWebContext>::adopt(
         webkit_web_context_new_with_website_data_manager(data_manager.get()));
+    print_process_.emplace(web_context_.get());
     // Emitted before each web process starts, so every one of them loads the extension.
     g_signal_connect(web_context_.get(), "initialize-web-extensions",
                      G_CALLBACK(on_initialize_web_extensions), this);
@@ -298,7 +299,11 @@ Result<void> GtkShell::build_window(WindowBuilder builder) {
     const bool with_internals =
         builder.invoke_channel == InvokeChannel::Enabled && internals_script_.has_value();
     std::string label = builder.label;
-    auto window = ShellWindow::build(*this, web_context_.get(), std::move(builder),
+    ShellWindow::EngineHome home{web_context_.get(), nullptr};
+    if (builder.web_process == WebProcess::SharedWithPrintWindows) {
+        home.related_view = print_process_->anchor();
+    }
+    auto window = ShellWindow::build(*this, home, std::move(builder),
                                      with_internals ? &*internals_script_ : nullptr);
     windows_.emplace(std::move(label), std::move(window));
     return {};

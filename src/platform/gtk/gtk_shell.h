@@ -13,6 +13,7 @@
 
 #include "config/app_context.h"
 #include "platform/gtk/gobject_ref.h"
+#include "platform/gtk/print_process.h"
 #include "platform/gtk/scheme_request.h"
 #include "platform/gtk/shell_window.h"
 #include "platform/window_shell.h"
@@ -69,6 +70,7 @@ class GtkShell final : public AppHandle {
     std::string web_extension_folder_;
     std::string download_folder_;  // where the engine puts a download until the user saves it
     GRef<WebKitWebContext> web_context_;
+    std::optional<PrintProcess> print_process_;  // made with the web context
     std::set<std::string> scheme_names_;
     std::map<std::string, std::unique_ptr<ShellWindow>> windows_;
 };

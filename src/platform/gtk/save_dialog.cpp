@@ -54,6 +54,9 @@ void start_dialog(std::promise<Answer> answer, const std::string& suggested_name
     GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
         nullptr, nullptr, GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+    // GTK replaces an existing file without a word unless asked to confirm; declining in the
+    // confirmation leaves the dialog open for another choice.
+    gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
     if (start_folder) gtk_file_chooser_set_current_folder(chooser, start_folder->c_str());
     gtk_file_chooser_set_current_name(chooser, suggested_name.c_str());
     g_signal_connect_data(dialog, "response", G_CALLBACK(on_response),

@@ -91,7 +91,7 @@ ShellWindow::ShellWindow(GtkShell& shell, std::string label, NavigationHandler o
       on_navigation_(std::move(on_navigation)),
       on_page_load_(std::move(on_page_load)) {}
 
-std::unique_ptr<ShellWindow> ShellWindow::build(GtkShell& shell, WebKitWebContext* context,
+std::unique_ptr<ShellWindow> ShellWindow::build(GtkShell& shell, EngineHome home,
                                                 WindowBuilder builder,
                                                 const InternalsScript* internals) {
     std::unique_ptr<ShellWindow> self(new ShellWindow(
@@ -103,17 +103,31 @@ std::unique_ptr<ShellWindow> ShellWindow::build(GtkShell& shell, WebKitWebContex
     if (builder.user_agent)
         webkit_settings_set_user_agent(settings.get(), builder.user_agent->c_str());
     auto content_manager = make_content_manager(internals, builder.init_scripts);
-    // The new view's floating reference becomes ours.
-    self->view_ = GRef<GtkWidget>::adopt(GTK_WIDGET(g_object_ref_sink(
-        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
-                     content_manager.get(), "settings", settings.get(), nullptr))));
+    // The new view's floating reference becomes ours. A related view takes its web context, and
+    // its web process, from the view it is related to.
+    GObject* view =
+        home.related_view != nullptr
+            ? G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", home.related_view,
+                                    "user-content-manager", content_manager.get(), "settings",
+                                    settings.get(), nullptr))
+            : G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", home.context,
+                                    "user-content-manager", content_manager.get(), "settings",
+                                    settings.get(), nullptr));
+    self->view_ = GRef<GtkWidget>::adopt(GTK_WIDGET(g_object_ref_sink(view)));
 
-    self->window_ = GRef<GtkWidget>::retain(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+    const bool offscreen = builder.visibility == Visibility::Offscreen;
+    self->window_ = GRef<GtkWidget>::retain(offscreen ? gtk_offscreen_window_new()
+                                                      : gtk_window_new(GTK_WINDOW_TOPLEVEL));
     GtkWindow* window = self->window();
     gtk_window_set_title(window, builder.title.c_str());
     if (builder.inner_size) {
         gtk_window_set_default_size(window, to_pixels(builder.inner_size->width),
                                     to_pixels(builder.inner_size->height));
+    }
+    if (offscreen) {
+        // No screen ever holds it, so there is nothing to place or decorate.
+        self->attach_view_and_load(builder.url);
+        return self;
     }
     if (builder.min_inner_size) {
         GdkGeometry geometry{};
@@ -140,18 +154,22 @@ std::unique_ptr<ShellWindow> ShellWindow::build(GtkShell& shell, WebKitWebContex
         centre_on_primary_monitor(window, size);
     }
 
-    gtk_container_add(GTK_CONTAINER(window), self->view_.get());
-    g_signal_connect(self->view_.get(), "decide-policy", G_CALLBACK(on_decide_policy), self.get());
-    g_signal_connect(self->view_.get(), "create", G_CALLBACK(on_create), self.get());
-    g_signal_connect(self->view_.get(), "load-changed", G_CALLBACK(on_load_changed), self.get());
-    g_signal_connect(self->view_.get(), "load-failed", G_CALLBACK(on_load_failed), self.get());
-    g_signal_connect(self->view_.get(), "web-process-terminated",
-                     G_CALLBACK(on_web_process_terminated), self.get());
-    g_signal_connect(self->window_.get(), "destroy", G_CALLBACK(on_destroy), self.get());
-
-    gtk_widget_show_all(self->window_.get());
-    webkit_web_view_load_uri(self->view(), builder.url.c_str());
+    self->attach_view_and_load(builder.url);
     return self;
+}
+
+void ShellWindow::attach_view_and_load(const std::string& url) {
+    gtk_container_add(GTK_CONTAINER(window_.get()), view_.get());
+    g_signal_connect(view_.get(), "decide-policy", G_CALLBACK(on_decide_policy), this);
+    g_signal_connect(view_.get(), "create", G_CALLBACK(on_create), this);
+    g_signal_connect(view_.get(), "load-changed", G_CALLBACK(on_load_changed), this);
+    g_signal_connect(view_.get(), "load-failed", G_CALLBACK(on_load_failed), this);
+    g_signal_connect(view_.get(), "web-process-terminated", G_CALLBACK(on_web_process_terminated),
+                     this);
+    g_signal_connect(window_.get(), "destroy", G_CALLBACK(on_destroy), this);
+
+    gtk_widget_show_all(window_.get());
+    webkit_web_view_load_uri(view(), url.c_str());
 }
 
 ShellWindow::~ShellWindow() {

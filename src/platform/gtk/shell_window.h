@@ -28,9 +28,15 @@ struct InternalsScript {
 
 class ShellWindow {
   public:
+    // Where a new window's view runs its page: a process of its own in `context`, or the process
+    // of `related_view` when it is not null.
+    struct EngineHome {
+        WebKitWebContext* context = nullptr;
+        WebKitWebView* related_view = nullptr;
+    };
     // Builds, places and shows the window and starts loading its URL. The internals script,
     // when there is one, is injected before the builder's own scripts.
-    static std::unique_ptr<ShellWindow> build(GtkShell& shell, WebKitWebContext* context,
+    static std::unique_ptr<ShellWindow> build(GtkShell& shell, EngineHome home,
                                               WindowBuilder builder,
                                               const InternalsScript* internals);
     ShellWindow(const ShellWindow&) = delete;
@@ -49,6 +55,10 @@ class ShellWindow {
   private:
     ShellWindow(GtkShell& shell, std::string label, NavigationHandler on_navigation,
                 PageLoadHook on_page_load);
+
+    // Puts the view in the window, connects the view's and the window's signals, shows the window
+    // (on its screen, or offscreen) and starts loading `url`.
+    void attach_view_and_load(const std::string& url);
 
     static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
                                      WebKitPolicyDecisionType type, gpointer self);

@@ -87,11 +87,31 @@ Result<TemporaryFile> create_temporary_beside(const std::string& target) {
     }
 }
 
+// What the new file takes over from the file it replaces.
+struct Ownership {
+    uid_t owner;
+    gid_t group;
+    mode_t permissions;
+};
+
+// Gives the file the old file's owner and group as far as the process may: both (a privileged
+// process), else the group alone (a group the user belongs to), else neither. Changing the owner
+// clears set-user-ID bits, so the permission bits are set afterwards.
+Result<void> take_over(int fd, const Ownership& old) {
+    if (::fchown(fd, old.owner, old.group) != 0) {
+        (void)::fchown(fd, static_cast<uid_t>(-1), old.group);
+    }
+    if (::fchmod(fd, old.permissions) != 0) return os_error(errno);
+    return {};
+}
+
 // Fills the temporary file and puts it in the target's place.
 Result<void> fill_and_replace(TemporaryFile& temporary, const std::string& target,
-                              std::optional<mode_t> permissions,
+                              const std::optional<Ownership>& old,
                               std::span<const std::uint8_t> bytes) {
-    if (permissions && ::fchmod(temporary.file.get(), *permissions) != 0) return os_error(errno);
+    if (old) {
+        if (auto taken = take_over(temporary.file.get(), *old); !taken) return taken;
+    }
     if (auto written = write_all(temporary.file.get(), bytes); !written) return written;
     if (auto closed = temporary.file.close(); !closed) return closed;
     if (::rename(temporary.path.c_str(), target.c_str()) != 0) return os_error(errno);
@@ -112,8 +132,10 @@ Result<void> write_file_contents(const std::string& path, std::span<const std::u
 
     auto temporary = create_temporary_beside(target);
     if (!temporary) return temporary.error();
-    const auto permissions = exists ? std::optional<mode_t>(status.st_mode & 07777) : std::nullopt;
-    auto replaced = fill_and_replace(*temporary, target, permissions, bytes);
+    const auto old = exists ? std::optional<Ownership>(Ownership{status.st_uid, status.st_gid,
+                                                                 status.st_mode & 07777})
+                            : std::nullopt;
+    auto replaced = fill_and_replace(*temporary, target, old, bytes);
     if (!replaced) ::unlink(temporary->path.c_str());
     return replaced;
 }

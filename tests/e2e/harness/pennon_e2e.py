@@ -13,6 +13,7 @@ variables and offers what the tests need to drive and observe the shell:
     ShellTestCase  a unittest.TestCase whose shells are stopped and whose output is kept
 """
 
+import contextlib
 import json
 import os
 import re
@@ -550,6 +551,54 @@ class _Cups:
     @staticmethod
     def pdf_text(path):
         return run("pdftotext", "-layout", str(path), "-")
+
+    # -- the scheduler process
+
+    _folder = Path(_required("PENNON_E2E_CUPS"))
+    _tcp_listen = "Listen 127.0.0.1:631\n"
+
+    def scheduler_pid(self):
+        return int((self._folder.parent / "cupsd.pid").read_text())
+
+    @contextlib.contextmanager
+    def socket_only(self):
+        """Runs the block with a scheduler that listens on its local socket only (no TCP port
+        631), as desktop installations often do; the queues stay."""
+        config = self._folder / "etc" / "cupsd.conf"
+        original = config.read_text()
+        if self._tcp_listen not in original:
+            raise RuntimeError("cupsd.conf has no TCP Listen line to remove")
+        config.write_text(original.replace(self._tcp_listen, ""))
+        self._restart_scheduler()
+        try:
+            yield
+        finally:
+            config.write_text(original)
+            self._restart_scheduler()
+
+    @contextlib.contextmanager
+    def stopped_scheduler(self):
+        """Runs the block with the scheduler stopped (SIGSTOP): clients wait for its answers
+        until the block ends."""
+        pid = self.scheduler_pid()
+        os.kill(pid, signal.SIGSTOP)
+        try:
+            yield
+        finally:
+            os.kill(pid, signal.SIGCONT)
+
+    def _restart_scheduler(self):
+        pid = self.scheduler_pid()
+        os.kill(pid, signal.SIGTERM)
+        wait_until(lambda: not Path(f"/proc/{pid}").exists() or
+                   Path(f"/proc/{pid}/stat").read_text().split()[2] == "Z",
+                   what="the scheduler to end")
+        log = open(self._folder.parent / "cupsd.log", "ab")
+        process = self._scheduler = subprocess.Popen(["cupsd", "-f"], stdin=subprocess.DEVNULL, stdout=log,
+                                   stderr=log)
+        (self._folder.parent / "cupsd.pid").write_text(f"{process.pid}\n")
+        wait_until(lambda: "is running" in run("lpstat", "-r", check=False),
+                   what="the scheduler to answer")
 
 
 cups = _Cups()

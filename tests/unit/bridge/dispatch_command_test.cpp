@@ -69,7 +69,7 @@ TEST(DispatchCommand, ArgumentErrorsAreTheWholeAnswer) {
         EXPECT_TRUE(
             dispatch_command(testing::make_request(c.command, nlohmann::json::parse(c.args), log)))
             << c.command;
-        const auto answers = log.now();
+        const auto answers = log.wait(5s);  // the spooler's commands answer from a worker
         ASSERT_EQ(answers.size(), 1u) << c.command << " " << c.args;
         EXPECT_EQ(testing::rejection_text(answers[0].answer), c.text);
     }

@@ -43,6 +43,8 @@ TEST(PrintHtml, OpensAPrintWindowOnTheJobAndAnswersNull) {
     EXPECT_EQ(window.decorations, platform::Decorations::Shown);
     EXPECT_EQ(window.taskbar, platform::TaskbarEntry::Shown);
     EXPECT_EQ(window.focus, platform::FocusOnCreate::Take);
+    EXPECT_EQ(window.visibility, platform::Visibility::OnScreen);
+    EXPECT_EQ(window.web_process, platform::WebProcess::SharedWithPrintWindows);
     EXPECT_EQ(window.invoke_channel, platform::InvokeChannel::Disabled);
     EXPECT_EQ(window.on_web_process_end, platform::WebProcessEnd::CloseWindow);
     EXPECT_FALSE(window.user_agent);
@@ -86,7 +88,7 @@ TEST(PrintHtml, EveryFinishedLoadOpensTheDialog) {
     EXPECT_TRUE(app.closed.empty());
 }
 
-TEST(PrintSilent, OpensAnOffScreenWindowAndAnswersSilent) {
+TEST(PrintSilent, OpensAnOffscreenWindowInThePrintProcessAndAnswersSilent) {
     FakeApp app;
     const auto answers =
         call(print_silent, &app, json{{"html", "<p>إيصال</p>"}, {"printer", "receipt"}});
@@ -100,12 +102,8 @@ TEST(PrintSilent, OpensAnOffScreenWindowAndAnswersSilent) {
     ASSERT_TRUE(window.inner_size);
     EXPECT_EQ(window.inner_size->width, 380);
     EXPECT_EQ(window.inner_size->height, 600);
-    ASSERT_TRUE(window.position);
-    EXPECT_EQ(window.position->x, -32000);
-    EXPECT_EQ(window.position->y, -32000);
-    EXPECT_EQ(window.decorations, platform::Decorations::Hidden);
-    EXPECT_EQ(window.taskbar, platform::TaskbarEntry::Hidden);
-    EXPECT_EQ(window.focus, platform::FocusOnCreate::Decline);
+    EXPECT_EQ(window.visibility, platform::Visibility::Offscreen);
+    EXPECT_EQ(window.web_process, platform::WebProcess::SharedWithPrintWindows);
     EXPECT_EQ(window.invoke_channel, platform::InvokeChannel::Disabled);
     EXPECT_EQ(window.on_web_process_end, platform::WebProcessEnd::CloseWindow);
     EXPECT_FALSE(window.user_agent);

@@ -78,6 +78,25 @@ TEST_F(WriteFileContents, ReplacesALongerFileWithExactlyTheNewBytesAndKeepsItsMo
     EXPECT_TRUE(leftovers("old.txt").empty());
 }
 
+// The replaced file keeps its owner and group where the process may set them: as root, any
+// owner; as anyone else, a group of their own.
+TEST_F(WriteFileContents, AReplacedFileKeepsItsOwnerAndGroup) {
+    const fs::path target = folder_ / "shared.txt";
+    put_file(target, "old");
+    const bool privileged = ::geteuid() == 0;
+    const uid_t owner = privileged ? 4321 : ::geteuid();
+    const gid_t group = privileged ? 8765 : ::getegid();
+    ASSERT_EQ(::chown(target.c_str(), owner, group), 0);
+    fs::permissions(target, fs::perms(0604));
+    ASSERT_TRUE(write_file_contents(target, bytes_of("new")).ok());
+    struct stat status {};
+    ASSERT_EQ(::stat(target.c_str(), &status), 0);
+    EXPECT_EQ(status.st_uid, owner);
+    EXPECT_EQ(status.st_gid, group);
+    EXPECT_EQ(status.st_mode & 07777, 0604u);
+    EXPECT_EQ(read_file(target), "new");
+}
+
 TEST_F(WriteFileContents, EmptyContentMakesAnEmptyFile) {
     const fs::path target = folder_ / "empty";
     put_file(target, "old");

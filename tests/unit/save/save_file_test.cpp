@@ -1,6 +1,12 @@
 #include "bridge/save_file.h"
 
+#include "bridge/async_runtime.h"
+
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <stdexcept>
 
 #include <filesystem>
 #include <fstream>
@@ -139,6 +145,33 @@ TEST_F(SaveFileTask, FailuresAfterTheDialogAreRejectedWithTheirTexts) {
         run.run(nlohmann::json{{"b64", "QUJD"}, {"name", "a.txt"}}, uri);
         EXPECT_EQ(run.answer(), answer) << uri;
     }
+    EXPECT_TRUE(folder_is_empty());
+}
+
+// A save whose dialog step fails by an exception is still answered, once, with a rejection, and
+// nothing is written.
+TEST_F(SaveFileTask, ASaveWhoseTaskThrowsIsStillAnswered) {
+    std::promise<platform::InvokeAnswer> answered;
+    auto answer = answered.get_future();
+    platform::CommandRequest request{
+        "save_file",
+        nlohmann::json{{"b64", "QUJD"}, {"name", "a.txt"}},
+        nullptr,
+        "main",
+        platform::CommandReply([&](platform::InvokeAnswer a) { answered.set_value(std::move(a)); }),
+        {}};
+    ::testing::internal::CaptureStderr();
+    spawn_command(std::move(request), [](platform::CommandRequest call) {
+        save_file(std::move(call), [](const std::string&) -> std::optional<std::string> {
+            throw std::runtime_error("the dialog could not be reached");
+        });
+    });
+    ASSERT_EQ(answer.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    ::testing::internal::GetCapturedStderr();
+    const platform::InvokeAnswer got = answer.get();
+    EXPECT_EQ(got.status, 400);
+    EXPECT_EQ(got.body,
+              R"("internal error in command save_file: the dialog could not be reached")");
     EXPECT_TRUE(folder_is_empty());
 }
 
