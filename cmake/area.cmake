@@ -17,12 +17,14 @@ function(pennon_area target)
         target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}/src")
         target_link_libraries(${target} PUBLIC ${AREA_LINKS})
         target_compile_definitions(${target} PUBLIC
-            PENNON_SITE_DOMAIN="${PENNON_SITE_DOMAIN}")
+            PENNON_SITE_DOMAIN="${PENNON_SITE_DOMAIN}"
+            PENNON_APP_IDENTIFIER="${PENNON_APP_IDENTIFIER}")
     else()
         add_library(${target} INTERFACE)
         target_include_directories(${target} INTERFACE "${PROJECT_SOURCE_DIR}/src")
         target_link_libraries(${target} INTERFACE ${AREA_LINKS})
         target_compile_definitions(${target} INTERFACE
-            PENNON_SITE_DOMAIN="${PENNON_SITE_DOMAIN}")
+            PENNON_SITE_DOMAIN="${PENNON_SITE_DOMAIN}"
+            PENNON_APP_IDENTIFIER="${PENNON_APP_IDENTIFIER}")
     endif()
 endfunction()

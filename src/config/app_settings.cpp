@@ -1,23 +1,10 @@
 #include "config/app_settings.h"
 
-namespace pennon::config {
+#include <string>
 
-std::string application_identifier(std::string_view site_domain) {
-    std::string identifier;
-    identifier.reserve(site_domain.size() + 8);
-    while (true) {
-        std::size_t dot = site_domain.rfind('.');
-        if (dot == std::string_view::npos) {
-            identifier += site_domain;
-            break;
-        }
-        identifier += site_domain.substr(dot + 1);
-        identifier += '.';
-        site_domain = site_domain.substr(0, dot);
-    }
-    identifier += ".desktop";
-    return identifier;
-}
+#include "pennon_version.h"
+
+namespace pennon::config {
 
 AppSettings make_app_settings() {
     return AppSettings{
@@ -25,8 +12,8 @@ AppSettings make_app_settings() {
             {
                 .display_name = "Quillary",
                 .executable_name = "Pennonry",
-                .version = "1.1.0",
-                .identifier = application_identifier(PENNON_SITE_DOMAIN),
+                .version = std::string(program_version),
+                .identifier = PENNON_APP_IDENTIFIER,
             },
         .frontend_dist = "../dist",
         .bundle_icons = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png",

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace pennon::config {
@@ -10,8 +9,8 @@ namespace pennon::config {
 struct AppIdentity {
     std::string display_name;     // "Quillary"
     std::string executable_name;  // "Pennonry"
-    std::string version;          // "1.1.0"
-    std::string identifier;       // the site's domain reversed + ".desktop"
+    std::string version;          // the program's, from project(VERSION)
+    std::string identifier;       // PENNON_APP_IDENTIFIER: the domain reversed + ".desktop"
 };
 
 struct AppSettings {
@@ -19,10 +18,6 @@ struct AppSettings {
     std::string frontend_dist;              // "../dist"
     std::vector<std::string> bundle_icons;  // in the packaging order
 };
-
-// The site's domain with its labels in reverse order, then ".desktop":
-// "pennon.example" gives "example.pennon.desktop".
-std::string application_identifier(std::string_view site_domain);
 
 // The settings for the site domain fixed at build time.
 AppSettings make_app_settings();

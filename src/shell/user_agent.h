@@ -5,9 +5,11 @@
 #include <string>
 #include <string_view>
 
+#include "pennon_version.h"
+
 namespace pennon::shell {
 
-inline constexpr std::string_view APP_VERSION = "1.1.0";
+inline constexpr std::string_view APP_VERSION = program_version;
 
 // The user agent, made anew on every call.
 std::string make_user_agent();

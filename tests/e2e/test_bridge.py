@@ -107,8 +107,8 @@ class TestInjectedScript(BridgeTestCase):
             lambda body: isinstance(body, dict) and body.get("page") == "bridge-top",
             since=mark)["body"]
         self.assertEqual(body["atStart"], {"pennon": "object", "desktop": True, "flag": 1})
-        self.assertEqual(body["version"], "1.1.0")
-        self.assertTrue(body["userAgent"].endswith("PennonDesk-windows/1.1.0"))
+        self.assertEqual(body["version"], e2e.VERSION)
+        self.assertTrue(body["userAgent"].endswith("PennonDesk-windows/" + e2e.VERSION))
         self.assertEqual(body["keys"], ["desktop", "printHtml", "saveFile", "openUrl", "version",
                                         "printers", "printSilent", "drawer", "pushState",
                                         "pushRegister", "listen", "openSettings"])
@@ -241,7 +241,7 @@ class TestMembers(BridgeTestCase):
                               f"{{ value: {json.dumps(user_agent)} }})")
 
         self.run_cases("start", [
-            case("version in the shell", "Pennon.version", value="1.1.0"),
+            case("version in the shell", "Pennon.version", value=e2e.VERSION),
             version("Mozilla/5.0 (X11; Linux x86_64)", ""),
             version("Mozilla/5.0 PennonDesk-linux/2.4.10 extra", "2.4.10"),
             version("PennonDesk-windows/1.1.0-beta.2", "1.1.0"),

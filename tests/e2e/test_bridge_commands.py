@@ -135,7 +135,7 @@ class TestWindowsAndLinks(LiveCase):
         # The last click opened a product page: a secondary application window, with the
         # bridge too.
         self.assertEqual(self.step(mark, "second"),
-                         {"step": "second", "pennon": "object", "version": "1.1.0"})
+                         {"step": "second", "pennon": "object", "version": e2e.VERSION})
         e2e.wait_until(lambda: len(shell.windows(WINDOW_TITLE)) == 2, what="the second window")
 
     def test_print_windows_get_no_bridge(self):

@@ -1,12 +1,22 @@
 """Start-up and the main window on the real engine: the start URL, the user agent, the window's
 title, size, minimum size and place, PENNON_URL, and a start that must fail."""
 
+import os
+import re
 import signal
 import time
 
 import pennon_e2e as e2e
 
-USER_AGENT_END = "PennonDesk-windows/1.1.0"
+USER_AGENT_END = "PennonDesk-windows/" + e2e.VERSION
+
+
+def startup_wm_class():
+    """StartupWMClass of the desktop entry that `cmake --install` installs; ctest passes its path."""
+    entry = os.environ["PENNON_E2E_DESKTOP_ENTRY"]
+    with open(entry, encoding="utf-8") as lines:
+        return next(line.split("=", 1)[1].strip() for line in lines
+                    if line.startswith("StartupWMClass="))
 
 
 def is_index_report(body):
@@ -23,13 +33,16 @@ class TestMainWindow(e2e.ShellTestCase):
                          ("https", e2e.PRODUCT_HOSTS[0], 443))
         self.assertTrue(report["body"]["userAgent"].endswith(USER_AGENT_END),
                         report["body"]["userAgent"])
-        self.assertEqual(len(report["body"]["userAgent"]), 150)
+        self.assertEqual(len(report["body"]["userAgent"]), 125 + len(USER_AGENT_END) + 1)
         # The engine sends the same user agent with its requests.
         self.assertEqual(report["user_agent"], report["body"]["userAgent"])
 
         window = shell.wait_for_window()
         self.assertEqual(shell.windows(), [window], "the shell shows exactly one window")
         self.assertEqual(e2e.x.title(window), "Quillary")
+        # The installed desktop entry names the window's class, so that docks match the two.
+        self.assertEqual(re.findall(r'"([^"]*)"', e2e.x.prop(window, "WM_CLASS")),
+                         ["pennonry", startup_wm_class()])
         geometry = e2e.x.info(window)
         self.assertEqual((geometry["width"], geometry["height"]), (1280, 820))
         self.assertEqual(e2e.x.normal_hints(window).get("minimum_size"), (900, 600))

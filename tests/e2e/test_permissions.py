@@ -230,7 +230,7 @@ class PermissionTest(e2e.ShellTestCase):
             with self.subTest(host=host):
                 results = self.results_of(e2e.site.url("/perm/calls.html", host))
                 self.assertEqual(results["plugin:app|version"], {"command": "plugin:app|version",
-                                                                 "ok": True, "value": "1.1.0"})
+                                                                 "ok": True, "value": e2e.VERSION})
                 self.assertEqual(results["plugin:app|name"]["value"], "Quillary")
                 self.assertEqual(results["plugin:app|identifier"]["value"], identifier())
                 self.assertEqual(results["plugin:window|title"]["value"], "Quillary")
@@ -271,7 +271,7 @@ class PermissionTest(e2e.ShellTestCase):
         body = record["body"]
         # The calls still work (JSON and raw byte bodies) ...
         self.assertEqual(body["answers"], [{"ok": True, "value": value}
-                                           for value in ("1.1.0", "Quillary", "1.1.0", "Quillary")])
+                                           for value in (e2e.VERSION, "Quillary", e2e.VERSION, "Quillary")])
         # ... and no trap caught anything.
         self.assertEqual(sorted(body["caught"]), [])
         for trap in TRAPS:

@@ -40,8 +40,10 @@ RUN_DIR = Path(_required("PENNON_E2E_RUN_DIR"))
 DOMAIN = _required("PENNON_E2E_DOMAIN")
 ARTIFACTS = Path(_required("PENNON_E2E_ARTIFACTS"))
 HARNESS_DIR = Path(_required("PENNON_E2E_HARNESS"))
-# The built shell; ctest passes it.
+# The built shell and the program's version (project(VERSION) in CMakeLists.txt); ctest passes
+# them.
 PENNONRY = os.environ.get("PENNON_E2E_PENNONRY", "")
+VERSION = os.environ.get("PENNON_E2E_VERSION", "")
 
 PRODUCT_HOSTS = (f"www.{DOMAIN}", DOMAIN)
 START_URL = f"https://www.{DOMAIN}/"

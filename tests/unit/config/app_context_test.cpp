@@ -6,31 +6,18 @@
 #include <vector>
 
 #include "config/app_settings.h"
+#include "pennon_version.h"
 
 namespace pennon::config {
 namespace {
-
-TEST(ApplicationIdentifier, ReversesTheDomainLabels) {
-    const struct {
-        std::string domain;
-        std::string identifier;
-    } cases[] = {
-        {"pennon.example", "example.pennon.desktop"},
-        {"shop.co.uk", "uk.co.shop.desktop"},
-        {"localhost", "localhost.desktop"},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(application_identifier(c.domain), c.identifier) << c.domain;
-    }
-}
 
 TEST(BuildAppContext, HoldsTheApplicationsIdentity) {
     AppContext context = build_app_context(AssetTable{});
     const AppIdentity& identity = context.settings.identity;
     EXPECT_EQ(identity.display_name, "Quillary");
     EXPECT_EQ(identity.executable_name, "Pennonry");
-    EXPECT_EQ(identity.version, "1.1.0");
-    EXPECT_EQ(identity.identifier, application_identifier(PENNON_SITE_DOMAIN));
+    EXPECT_EQ(identity.version, program_version);
+    EXPECT_EQ(identity.identifier, PENNON_APP_IDENTIFIER);
     EXPECT_EQ(context.settings.frontend_dist, "../dist");
     EXPECT_EQ(
         context.settings.bundle_icons,
@@ -53,7 +40,8 @@ TEST(BuildAppContext, PackageMetaCarriesTheParsedVersion) {
     AppContext context = build_app_context(AssetTable{});
     const PackageMeta& package = context.package;
     EXPECT_EQ(package.name, "Quillary");
-    EXPECT_EQ(package.version, (text::SemVer{1, 1, 0, "", ""}));
+    EXPECT_EQ(package.version, (text::SemVer{program_version_major, program_version_minor,
+                                             program_version_patch, "", ""}));
     EXPECT_EQ(package.authors, "");
     EXPECT_EQ(package.description, "Quillary");
     EXPECT_EQ(package.package_name, "pennonry");

@@ -17,6 +17,7 @@
 #include "config/app_context.h"
 #include "config/command_key.h"
 #include "config/product_site.h"
+#include "pennon_version.h"
 #include "platform/window_shell.h"
 #include "support/fake_app.h"
 
@@ -30,7 +31,8 @@ const std::string site_origin = "https://" + std::string(config::PRODUCT_HOSTS[0
 config::AppContext router_context() {
     config::AppContext context;
     context.package.name = "Quillary";
-    context.package.version = text::SemVer{1, 1, 0, "", ""};
+    context.package.version =
+        text::SemVer{program_version_major, program_version_minor, program_version_patch, "", ""};
     context.settings.identity.identifier = "example.pennon.desktop";
     context.access = config::build_access_table();
     return context;
@@ -184,10 +186,11 @@ TEST_F(InvokeRouterTest, AppAndWindowFamiliesAnswer) {
         int status;
         std::string body;
     };
+    const std::string version_json = "\"" + std::string(program_version) + "\"";
     const std::vector<Case> cases = {
         {"plugin:app|name", 200, "\"Quillary\""},
-        {"plugin:app|version", 200, "\"1.1.0\""},
-        {"plugin:app|" + std::string(config::shell_version_command), 200, "\"1.1.0\""},
+        {"plugin:app|version", 200, version_json},
+        {"plugin:app|" + std::string(config::shell_version_command), 200, version_json},
         {"plugin:app|identifier", 200, "\"example.pennon.desktop\""},
         {"plugin:app|bundle_type", 200, "null"},
         {"plugin:app|supports_multiple_windows", 200, "true"},

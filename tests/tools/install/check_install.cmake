@@ -1,0 +1,41 @@
+# cmake -P with BUILD_DIR, PREFIX, ENTRY (the desktop entry's file name) and VALIDATE
+# (desktop-file-validate): installs the build into PREFIX and checks what arrived.
+file(REMOVE_RECURSE "${PREFIX}")
+execute_process(COMMAND ${CMAKE_COMMAND} --install "${BUILD_DIR}" --prefix "${PREFIX}"
+    RESULT_VARIABLE status OUTPUT_QUIET)
+if(NOT status EQUAL 0)
+    message(FATAL_ERROR "cmake --install failed: ${status}")
+endif()
+
+set(entry "${PREFIX}/share/applications/${ENTRY}")
+if(NOT EXISTS "${entry}")
+    message(FATAL_ERROR "no desktop entry ${entry}")
+endif()
+execute_process(COMMAND "${VALIDATE}" "${entry}" RESULT_VARIABLE status
+    OUTPUT_VARIABLE report ERROR_VARIABLE report)
+if(NOT status EQUAL 0 OR NOT report STREQUAL "")
+    message(FATAL_ERROR "desktop-file-validate ${entry}: ${report}")
+endif()
+
+file(STRINGS "${entry}" exec REGEX "^Exec=")
+file(STRINGS "${entry}" icon REGEX "^Icon=")
+string(REPLACE "Exec=" "" exec "${exec}")
+string(REPLACE "Icon=" "" icon "${icon}")
+if(NOT EXISTS "${PREFIX}/bin/${exec}")
+    message(FATAL_ERROR "Exec=${exec}, but bin/${exec} was not installed")
+endif()
+foreach(side 32 128 256)
+    set(png "${PREFIX}/share/icons/hicolor/${side}x${side}/apps/${icon}.png")
+    if(NOT EXISTS "${png}")
+        message(FATAL_ERROR "Icon=${icon}, but ${png} was not installed")
+    endif()
+    # The PNG header's width and height (big-endian, after the signature and the IHDR tag).
+    file(READ "${png}" size OFFSET 16 LIMIT 8 HEX)
+    string(SUBSTRING "${size}" 0 8 width)
+    string(SUBSTRING "${size}" 8 8 height)
+    math(EXPR width "0x${width}")
+    math(EXPR height "0x${height}")
+    if(NOT width EQUAL side OR NOT height EQUAL side)
+        message(FATAL_ERROR "${png} is ${width}x${height}")
+    endif()
+endforeach()
