@@ -10,7 +10,9 @@ With PENNON_BENCH_BEFORE set, both builds are measured in the same run, one phas
 (before, then after), and the figures are printed side by side with their ratio. COUNT (default
 20) is the number of receipts and drawer pulses per series; BURST (default 1000) the number of
 receipts in the burst; AFTER_BURST, when given, a second, larger burst for the after build only
-(for a before build too slow or too hungry for the full one).
+(for a before build too slow or too hungry for the full one). Each build's figures are printed as
+soon as they are measured, then all side by side. When the page does not report at the end of a
+burst within 120 s, its figures show as "?" / nan.
 
 What each figure is:
   printSilent -> CUPS  the page notes Date.now() just before it calls printSilent; the job's data
@@ -252,8 +254,11 @@ def burst(build, queue, count):
         processes_after = web_processes(pid)
         pending = len(e2e.cups.pending_jobs())
         e2e.site.put(f"/bench/{run}/burst-end.json", "{}")
-        page = e2e.site.wait_for_report(lambda body: body.get("run") == run and body.get("i") == 0,
-                                        since=mark, timeout=120)["body"]["burst"]
+        try:
+            page = e2e.site.wait_for_report(lambda body: body.get("run") == run and body.get("i") == 0,
+                                            since=mark, timeout=120)["body"]["burst"]
+        except TimeoutError:
+            page = None  # the page itself is stuck: no answers and no timer figure from it
         Build.finish(shell, run, 1)
         return {
             "landed": landed, "landed_s": landed_s, "pss_before": pss_before, "peak": peak,
@@ -308,7 +313,8 @@ def measure(build, count, burst_counts):
     figures["drawer"] = ms(series(build, "drawer-queue", "drawer", lambda i: ["drawer-queue"], count))
     for burst_count in burst_counts:
         result = burst(build, "burst", burst_count)
-        page = result["page"]
+        page = result["page"] or {"answered": "?", "silent": "?", "errors": "?", "issuedMs": float("nan"),
+                                  "answeredMs": None, "longestGap": float("nan")}
         figures[f"burst {burst_count}: landed"] = (
             f"{result['landed']} in {result['landed_s']:.1f} s; answered {page['answered']}, "
             f"\"silent\" {page['silent']}, errors {page['errors'] or 'none'}; calls issued in "
@@ -322,6 +328,8 @@ def measure(build, count, burst_counts):
             f"before {mib(result['pss_before'])}, peak {mib(result['peak'])} "
             f"({result['peak'] / result['pss_before']:.2f}x), after {mib(result['pss_after'])}")
         figures[f"burst {burst_count}: longest 10 ms timer gap"] = f"{page['longestGap']:.0f} ms"
+    for name, value in figures.items():
+        print(f"{build.label}: {name}: {value}", flush=True)
     return figures
 
 
