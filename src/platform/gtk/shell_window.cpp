@@ -6,6 +6,7 @@
 
 #include "base/diagnostic.h"
 #include "base/fatal.h"
+#include "embedded/opener_js.h"
 #include "platform/gtk/gtk_shell.h"
 #include "platform/refused_navigation.h"
 #include "url/url.h"
@@ -29,7 +30,13 @@ GRef<WebKitUserContentManager> make_content_manager(const std::string& internals
         webkit_user_content_manager_add_script(manager.get(), script);
         webkit_user_script_unref(script);
     };
-    if (!internals_script.empty()) add(internals_script);
+    // The window shell's own scripts of application windows come first: the opener's click
+    // listener must see a click before the page bridge does.
+    if (!internals_script.empty()) {
+        add(std::string(reinterpret_cast<const char*>(embedded::opener_js.data()),
+                        embedded::opener_js.size()));
+        add(internals_script);
+    }
     for (const auto& source : init_scripts) add(source);
     return manager;
 }

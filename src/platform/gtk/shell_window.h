@@ -25,8 +25,9 @@ class ShellWindow {
         WebKitWebContext* context = nullptr;
         WebKitWebView* related_view = nullptr;
     };
-    // Builds, places and shows the window and starts loading its URL. `internals_script` is
-    // injected before the builder's own scripts when it is not empty.
+    // Builds, places and shows the window and starts loading its URL. When `internals_script`
+    // is not empty (application windows), the opener's click script and then it are injected
+    // before the builder's own scripts.
     static std::unique_ptr<ShellWindow> build(GtkShell& shell, EngineHome home,
                                               WindowBuilder builder,
                                               const std::string& internals_script);
