@@ -8,12 +8,14 @@
 #include <exception>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "base/fatal.h"
 #include "bridge/save_file.h"
 #include "config/app_context.h"
 #include "config/asset_scheme.h"
+#include "config/product_site.h"
 #include "dispatch_command.h"
 #include "invoke/invoke_router.h"
 #include "platform/os_error.h"
@@ -90,6 +92,11 @@ void run() {
     builder.command_handler = dispatch_command;
     builder.download_handler = bridge::save_download;
     builder.setup = shell::setup_app;
+    // Only the product site over https, and the program's own page, ever hold the key.
+    for (std::string_view host : config::PRODUCT_HOSTS) {
+        builder.invoke_origins.push_back("https://" + std::string(host));
+    }
+    builder.invoke_origins.push_back(std::string(config::asset_scheme) + "://localhost");
 
     // 9. The AppContext, built on the context thread.
     config::AppContext context = build_context_on_thread(config::embedded_asset_table());

@@ -9,11 +9,6 @@ namespace pennon::config {
 namespace {
 
 constexpr std::string_view localhost = "localhost";
-constexpr std::string_view localhost_suffix = ".localhost";
-
-bool is_web_scheme(std::string_view scheme) {
-    return scheme == "http" || scheme == "https";
-}
 
 bool origin_fits(const CallOrigin& granted, const PageOrigin& page) {
     if (std::holds_alternative<LocalOrigin>(granted)) {
@@ -57,27 +52,13 @@ std::vector<CommandGrant> fitting_grants(const AccessTable& table, const Command
 }  // namespace
 
 PageOrigin classify_page(const url::Url& page_url, const SchemeRegistry& is_registered_scheme) {
-    const std::string_view scheme = page_url.scheme();
-    // The asset scheme as pages reach it under http(s): "<scheme>.localhost". The application's
-    // base URL is that same host, since its front end is a directory and not a URL.
-    const std::string asset_host = std::string(asset_scheme) + std::string(localhost_suffix);
-
-    if (is_web_scheme(scheme)) {
-        const std::optional<std::string> domain = page_url.domain();
-        if (!domain) return page_url;
-        if (*domain == asset_host) return LocalOrigin{};
-        // "http(s)://<x>.localhost" of a scheme <x> that the application registered.
-        if (domain->ends_with(localhost_suffix)) {
-            const std::string name = domain->substr(0, domain->size() - localhost_suffix.size());
-            if (!name.empty() && is_registered_scheme(name)) return LocalOrigin{};
-        }
-        return page_url;
-    }
-    // This engine reaches a private scheme <x> as "<x>://localhost/".
-    if (page_url.host() == localhost) {
-        const std::string name(scheme);
-        if (scheme == asset_scheme || is_registered_scheme(name)) return LocalOrigin{};
-    }
+    // Local pages are this engine's own forms of the program's content only: the asset scheme and
+    // the schemes the application registered, on "localhost" ("pennon://localhost/",
+    // "dprint://localhost/5"). Web pages are remote whatever their host: the engine resolves
+    // every "*.localhost" name to loopback, where any web server may answer.
+    if (page_url.host() != localhost) return page_url;
+    const std::string scheme(page_url.scheme());
+    if (scheme == asset_scheme || is_registered_scheme(scheme)) return LocalOrigin{};
     return page_url;
 }
 

@@ -45,6 +45,8 @@ struct CallPassed {
 };
 using Authorization = std::variant<CallDropped, CallRefused, CallPassed>;
 
+// Local for "<scheme>://localhost" pages of the asset scheme or a registered scheme; every other
+// page, "http(s)://<scheme>.localhost" included, is remote.
 PageOrigin classify_page(const url::Url& page_url, const SchemeRegistry& is_registered_scheme);
 
 Authorization authorize_command(const AccessTable& table, std::string_view invoke_key,

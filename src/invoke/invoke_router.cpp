@@ -12,14 +12,13 @@
 #include "config/authorize.h"
 #include "config/command_key.h"
 #include "invoke/command_families.h"
+#include "invoke/wrong_key_calls.h"
 #include "url/url.h"
 
 namespace pennon::invoke {
 namespace {
 
 constexpr std::string_view plain_text = "text/plain; charset=utf-8";
-// Stands in the key-mismatch line where the launch key would be: the key is a secret.
-constexpr std::string_view key_placeholder = "[launch key withheld]";
 
 platform::InvokeAnswer refused_before_check(std::string_view text) {
     return platform::InvokeAnswer{500, std::string(plain_text), std::string(text)};
@@ -42,27 +41,6 @@ Result<url::Url> page_url_from_origin(const std::optional<std::string>& header) 
     auto page_url = url::Url::parse(origin + "/");
     if (!page_url) return fail("Origin header is not a valid URL");
     return page_url;
-}
-
-// The received key as one line of printable text: other bytes are written as "\xNN".
-std::string printable(std::string_view text) {
-    static constexpr char hex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char byte : text) {
-        if (byte >= 0x20 && byte != 0x7F && byte != '\\') {
-            out.push_back(static_cast<char>(byte));
-        } else {
-            out += "\\x";
-            out.push_back(hex[byte >> 4]);
-            out.push_back(hex[byte & 0xF]);
-        }
-    }
-    return out;
-}
-
-void report_key_mismatch(std::string_view received) {
-    write_stderr_line(std::string(platform::invoke_key_header) + " expected " +
-                      std::string(key_placeholder) + " but received " + printable(received));
 }
 
 bool is_octet_stream(std::string_view content_type) {
@@ -130,9 +108,7 @@ void dispatch(const platform::CommandHandler& command_handler, platform::Command
 struct RouterState {
     std::string invoke_key;
     platform::CommandHandler command_handler;
-    // Calls with a wrong key: held unanswered for the life of the process, so that their
-    // requests never settle.
-    std::vector<platform::InvokeResponder> held;
+    WrongKeyCalls wrong_key_calls;
 };
 
 void route(RouterState& state, platform::AppHandle& app, platform::InvokeCall call,
@@ -150,8 +126,9 @@ void route(RouterState& state, platform::AppHandle& app, platform::InvokeCall ca
         [&app](const std::string& name) { return app.is_registered_scheme(name); });
 
     if (auto* dropped = std::get_if<config::CallDropped>(&verdict)) {
-        report_key_mismatch(dropped->received_key);
-        state.held.push_back(std::move(respond));
+        if (auto line = state.wrong_key_calls.hold(dropped->received_key, std::move(respond))) {
+            write_stderr_line(*line);
+        }
         return;
     }
     platform::CommandReply reply(std::move(respond));

@@ -10,8 +10,9 @@
 
 namespace pennon::invoke {
 
-// A call whose key is not `invoke_key` is never answered; one line goes to standard error, with
-// the key field's name and the key received but not the launch key itself.
+// A call whose key is not `invoke_key` is never answered: it is held (a few at most, see
+// WrongKeyCalls), and a line about it goes to standard error at most once a second, with the key
+// field's name and the key received but not the launch key itself.
 platform::InvokeRouter make_invoke_router(std::string invoke_key,
                                           platform::CommandHandler command_handler);
 

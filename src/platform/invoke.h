@@ -11,7 +11,7 @@
 //
 // The backend turns such a request into an `InvokeCall` and hands it to the `InvokeRouter`, which
 // checks the key and the permission table and dispatches; the router answers through
-// `InvokeResponder`, or never (a call with a wrong key).
+// `InvokeResponder`, or holds it unanswered (a call with a wrong key).
 #pragma once
 
 #include <atomic>
@@ -55,7 +55,8 @@ struct InvokeAnswer {
     std::string content_type;  // "application/json" or "text/plain; charset=utf-8"
     std::string body;
 };
-// Safe to call from any thread, at most once; the backend delivers on the UI thread.
+// Safe to call from any thread, at most once; the backend delivers on the UI thread. Released
+// without being called (every copy destroyed), the call ends as a network error.
 using InvokeResponder = std::function<void(InvokeAnswer)>;
 using InvokeRouter = std::function<void(AppHandle& app, InvokeCall call, InvokeResponder respond)>;
 

@@ -28,8 +28,8 @@ enum class NavigationVerdict { Allow, Refuse };
 enum class Decorations { Shown, Hidden };
 enum class TaskbarEntry { Shown, Hidden };
 enum class FocusOnCreate { Take, Decline };
-// Application windows carry the window shell's page-side internals object (PAGE_INVOKE); print
-// windows do not.
+// Application windows carry the window shell's page-side internals object (PAGE_INVOKE) in their
+// top documents of the application's invoke origins; print windows never do.
 enum class InvokeChannel { Enabled, Disabled };
 // What a window does when the engine's process behind its page ends (a crash, the memory limit):
 // load its page again, or close.
@@ -175,6 +175,10 @@ struct AppBuilder {
     CommandHandler command_handler;  // empty: bare names are "not found"
     DownloadHandler download_handler;  // empty: every download is cancelled
     InvokeRouter invoke_router;      // empty: no invoke channel
+    // The origins ("scheme://host", default port) whose top documents in application windows get
+    // the internals object. Every other document (frames, other origins, http, other ports)
+    // never has it.
+    std::vector<std::string> invoke_origins;
     SetupHook setup;
 };
 

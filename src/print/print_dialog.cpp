@@ -4,6 +4,7 @@
 
 #include "base/next_id.h"
 #include "invoke/command_args.h"
+#include "print/print_job_scheme.h"
 #include "print/print_window.h"
 #include "text/white_space.h"
 
@@ -26,7 +27,7 @@ void print_html(platform::CommandRequest request) {
     }
 
     platform::WindowBuilder window;
-    window.label = "print-" + std::to_string(job);
+    window.label = print_window_label(PrintWindowKind::Dialog, job);
     window.url = url->href();
     window.title =
         text::trim_white_space(*name).empty() ? std::string(print_window_title) : std::move(*name);

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "print/print_jobs.h"
@@ -31,6 +32,19 @@ std::uint64_t job_number_from_path(std::string_view path) {
     return job;
 }
 
+std::string print_window_label(PrintWindowKind kind, std::uint64_t job) {
+    return (kind == PrintWindowKind::Dialog ? "print-" : "sprint-") + std::to_string(job);
+}
+
+namespace {
+
+bool made_for_job(std::string_view webview_label, std::uint64_t job) {
+    return webview_label == print_window_label(PrintWindowKind::Dialog, job) ||
+           webview_label == print_window_label(PrintWindowKind::Silent, job);
+}
+
+}  // namespace
+
 void serve_print_job(platform::AppHandle&, platform::SchemeRequest request,
                      platform::SchemeResponder responder) {
     // The path without its query, not percent-decoded; an empty path counts as "/".
@@ -42,7 +56,7 @@ void serve_print_job(platform::AppHandle&, platform::SchemeRequest request,
     platform::SchemeResponse response;
     response.status = 200;
     response.headers = {{"Content-Type", "text/html; charset=utf-8"}};
-    if (job != 0) {
+    if (job != 0 && made_for_job(request.webview_label, job)) {
         response.body = print_jobs().take(job);
     }
     responder.respond(std::move(response));

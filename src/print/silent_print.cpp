@@ -4,6 +4,7 @@
 
 #include "base/next_id.h"
 #include "invoke/command_args.h"
+#include "print/print_job_scheme.h"
 #include "print/print_window.h"
 
 namespace pennon::print {
@@ -25,7 +26,7 @@ void print_silent(platform::CommandRequest request) {
     }
 
     platform::WindowBuilder window;
-    window.label = "sprint-" + std::to_string(job);
+    window.label = print_window_label(PrintWindowKind::Silent, job);
     window.url = url->href();
     window.title = std::string(print_window_title);
     window.inner_size = platform::LogicalSize{380, 600};

@@ -1,16 +1,20 @@
 """The permission table and its check, end to end: pages call the window shell's commands through
 the real engine's invoke channel, and only the product site in an application window is let
-through. Pages elsewhere are refused with the table's text, an iframe of another origin gets no
-answer at all, and a request without an Origin never reaches the check."""
+through. Pages elsewhere have no internals object (test_internals_reach), an iframe of another
+origin gets no answer at all, a flood of wrong-key calls costs neither memory nor a flood of
+lines, a request without an Origin never reaches the check, and nothing a page puts on the
+built-in prototypes ever sees the key."""
 
 import json
+import math
 import re
 import time
 
 import pennon_e2e as e2e
 
 ENDPOINT = "pennon-ipc://localhost/"
-KEY_LINE = re.compile(r"^Pennon-Invoke-Key expected .* but received (.*)$", re.MULTILINE)
+KEY_LINE = re.compile(r"^Pennon-Invoke-Key expected .* but received (.*?)"
+                      r"(?: \((\d+) more since the last line\))?$", re.MULTILINE)
 
 # (command, arguments)
 CALLS = [
@@ -67,22 +71,137 @@ function settled(promise) {
 """ % json.dumps(ENDPOINT)
 
 
-# A page that sets a trap for the key on Object.prototype before calling: the call must still be
-# answered and the trap must never see the key.
-TRAP_PAGE = """
+# An outside frame that sends FLOOD_CALLS calls with wrong keys at once, when the test says so,
+# and reports how many of them settled; later it sends one more.
+FLOOD_CALLS = 20000
+FLOOD_PAGE = """
 <script>
-const caught = [];
-Object.defineProperty(Object.prototype, "Pennon-Invoke-Key", {
-  set(value) { caught.push(String(value)); }, get() { return undefined; }, configurable: true,
-});
+const endpoint = %s + encodeURIComponent("drawer");
+const pause = (ms) => new Promise((done) => setTimeout(done, ms));
+const call = (key) => fetch(endpoint, { method: "POST", body: "{}",
+  headers: { "Content-Type": "application/json", "Pennon-Invoke-Key": key } });
+async function waitFor(path) {
+  while (!(await fetch(path).then((response) => response.ok, () => false))) await pause(100);
+}
 (async () => {
-  let version;
-  try { version = await window.__PENNON_INTERNALS__.invoke("plugin:app|version", {}); }
-  catch (error) { version = "rejected: " + String(error); }
-  await e2e.report({ page: "trap", version, caught });
+  await e2e.report({ page: "flood", stage: "ready" });
+  await waitFor("/perm/flood-go.txt");
+  let failed = 0;
+  let answered = 0;
+  const started = performance.now();
+  for (let i = 0; i < %d; i++) call("flood-" + i).then(() => answered++, () => failed++);
+  const sentIn = performance.now() - started;
+  for (let last = -1; failed !== last; await pause(1500)) last = failed;
+  await e2e.report({ page: "flood", stage: "done", failed, answered, sentIn });
+  await waitFor("/perm/flood-late.txt");
+  call("late").catch(() => {});
 })();
 </script>
-"""
+""" % (json.dumps(ENDPOINT), FLOOD_CALLS)
+
+
+# The members of a fetch's options (RequestInit): a getter or setter of that name on
+# Object.prototype runs whenever the engine reads a member that the options object lacks.
+REQUEST_INIT_MEMBERS = ["method", "headers", "body", "referrer", "referrerPolicy", "mode",
+                        "credentials", "cache", "redirect", "integrity", "keepalive", "signal",
+                        "priority", "duplex", "window"]
+# Functions of the page's world that a request could be built with, each replaced by one that
+# looks at its receiver and arguments before calling the original.
+WRAPPED_FUNCTIONS = ["Array.prototype[Symbol.iterator]", "Array.prototype.forEach",
+                     "Array.prototype.map", "Array.prototype.push",
+                     "Headers.prototype.append", "Headers.prototype.set",
+                     "Headers.prototype.get", "Headers.prototype.has", "Headers.prototype.forEach",
+                     "Headers.prototype.entries", "Headers.prototype[Symbol.iterator]",
+                     "Map.prototype.set", "Map.prototype.get", "Map.prototype[Symbol.iterator]",
+                     "Object.entries", "Object.keys", "Object.assign", "Object.fromEntries",
+                     "JSON.stringify", "String", "encodeURIComponent",
+                     "Function.prototype.call", "Function.prototype.apply",
+                     "Function.prototype.bind", "Promise.prototype.then", "Promise.resolve",
+                     "Promise.reject", "Response.prototype.text", "Response.prototype.json",
+                     "window.fetch", "window.Headers", "window.Request"]
+# Every trap: setters and getters on Object.prototype (the key header's own name, its content type
+# and every RequestInit member), Symbol.iterator on Object.prototype, and the wrapped functions.
+TRAPS = (["set Object.prototype['Pennon-Invoke-Key']", "set Object.prototype['Content-Type']"]
+         + [f"Object.prototype.{name}" for name in REQUEST_INIT_MEMBERS]
+         + ["Object.prototype[Symbol.iterator]"] + WRAPPED_FUNCTIONS)
+
+# A page that lays every trap for the key before it calls commands, then reports what each trap
+# caught: an object holding the key header, or a string shaped like the key (20 characters of
+# the key's alphabet).
+TRAP_PAGE = r"""
+<script>
+"use strict";
+const send = window.fetch.bind(window);
+const toJson = JSON.stringify;
+const { apply, ownKeys, getOwnPropertyDescriptor, defineProperty, construct } = Reflect;
+const caught = {};
+const keyShaped = /^[0-9a-zA-Z.:+=^!\/*?&<>()[\]{}@%$#-]{20}$/;
+let looking = false;
+function note(trap, what) {
+  (caught[trap] = caught[trap] || []).push(what);
+}
+function inspect(trap, value, depth) {
+  if (typeof value === "string") {
+    if (keyShaped.test(value)) note(trap, value);
+    return;
+  }
+  if (value === null || (typeof value !== "object" && typeof value !== "function")) return;
+  if (depth > 3) return;
+  const names = ownKeys(value);
+  for (let i = 0; i < names.length; i++) {
+    const descriptor = getOwnPropertyDescriptor(value, names[i]);
+    if (!descriptor || !("value" in descriptor)) continue;
+    if (String(names[i]).toLowerCase() === "pennon-invoke-key") {
+      note(trap, "header " + String(descriptor.value));
+    }
+    inspect(trap, descriptor.value, depth + 1);
+  }
+}
+function look(trap, value) {
+  if (looking) return;  // the traps' own work
+  looking = true;
+  try { inspect(trap, value, 0); } catch (error) { note(trap, "failed: " + error); }
+  finally { looking = false; }
+}
+for (const name of ["Pennon-Invoke-Key", "Content-Type"]) {
+  const trap = "set Object.prototype['" + name + "']";
+  defineProperty(Object.prototype, name, { configurable: true, get() { return undefined; },
+    set(value) { look(trap, this); look(trap, value); } });
+}
+for (const name of MEMBERS) {
+  const trap = "Object.prototype." + name;
+  defineProperty(Object.prototype, name, { configurable: true,
+    get() { look(trap, this); return undefined; }, set(value) { look(trap, this); } });
+}
+defineProperty(Object.prototype, Symbol.iterator, { configurable: true,
+  get() { look("Object.prototype[Symbol.iterator]", this); return undefined; } });
+for (const path of WRAPPED) {
+  const symbol = /^(.*)\[Symbol\.(\w+)\]$/.exec(path);
+  const plain = /^(.*)\.(\w+)$/.exec(path);
+  const owner = symbol ? symbol[1] : plain ? plain[1] : "window";
+  const key = symbol ? Symbol[symbol[2]] : plain ? plain[2] : path;
+  const holder = new Function("return " + owner)();
+  const original = holder[key];
+  const replacement = function (...args) {
+    look(path, this);
+    look(path, args);
+    return new.target ? construct(original, args, new.target) : apply(original, this, args);
+  };
+  defineProperty(holder, key, { configurable: true, writable: true, value: replacement });
+}
+(async () => {
+  const invoke = (command, args) => window.__PENNON_INTERNALS__.invoke(command, args)
+    .then((value) => ({ ok: true, value }), (error) => ({ ok: false, error: String(error) }));
+  const answers = [
+    await invoke("plugin:app|version", {}),
+    await invoke("plugin:app|name"),
+    await invoke("plugin:app|version", new Uint8Array([1, 2, 3])),
+    await invoke("plugin:app|name", new Uint8Array([4]).buffer),
+  ];
+  await send("/report", { method: "POST", body: toJson({ page: "trap", answers, caught }) });
+})();
+</script>
+""".replace("MEMBERS", json.dumps(REQUEST_INIT_MEMBERS)).replace("WRAPPED", json.dumps(WRAPPED_FUNCTIONS))
 
 
 def identifier():
@@ -121,23 +240,6 @@ class PermissionTest(e2e.ShellTestCase):
                 self.assertEqual(results["plugin:tray|new"]["error"], "plugin tray not found")
                 self.doCleanups()
 
-    def test_other_pages_in_main_are_refused_with_the_table_text(self):
-        pages = [
-            e2e.site.loopback_url("/perm/calls.html"),
-            e2e.site.url("/perm/calls.html", scheme="http"),
-            e2e.site.url("/perm/calls.html", port=8443),
-            e2e.site.url("/perm/calls.html", e2e.OTHER_SUBDOMAIN_HOST),
-            e2e.site.url("/perm/calls.html", e2e.OUTSIDE_HOST),
-        ]
-        for url in pages:
-            with self.subTest(url=url):
-                results = self.results_of(url)
-                for command, _ in CALLS:
-                    self.assertEqual(results[command],
-                                     {"command": command, "ok": False,
-                                      "error": f"Command {command} not allowed by ACL"})
-                self.doCleanups()
-
     def test_wrong_key_never_settles_and_no_cors_never_reaches_the_check(self):
         shell, record = self.run_page(e2e.site.url("/perm/raw.html"), "raw")
         body = record["body"]
@@ -147,7 +249,7 @@ class PermissionTest(e2e.ShellTestCase):
         # check, so the page sees an opaque response and no key line is written for it.
         self.assertEqual(body["noCors"], {"settled": True, "status": 0, "type": "opaque"})
         time.sleep(0.5)
-        self.assertEqual(KEY_LINE.findall(shell.stderr), ["wrong-key-0123456789"])
+        self.assertEqual(KEY_LINE.findall(shell.stderr), [("wrong-key-0123456789", "")])
         [line] = [l for l in shell.stderr.splitlines() if l.startswith("Pennon-Invoke-Key")]
         self.assertEqual(line, "Pennon-Invoke-Key expected [launch key withheld] "
                                "but received wrong-key-0123456789")
@@ -162,9 +264,78 @@ class PermissionTest(e2e.ShellTestCase):
         self.assertEqual(body["wrongKey"], {"settled": False})
         self.assertEqual(body["noCors"]["settled"], True)
         time.sleep(0.5)
-        self.assertEqual(KEY_LINE.findall(shell.stderr), ["wrong-key-0123456789"])
+        self.assertEqual(KEY_LINE.findall(shell.stderr), [("wrong-key-0123456789", "")])
 
-    def test_a_setter_on_the_object_prototype_never_sees_the_key(self):
+    def test_no_getter_setter_or_iterator_of_the_page_sees_the_key(self):
         _, record = self.run_page(e2e.site.url("/perm/trap.html"), "trap")
-        self.assertEqual(record["body"]["version"], e2e.VERSION)
-        self.assertEqual(record["body"]["caught"], [])
+        body = record["body"]
+        # The calls still work (JSON and raw byte bodies) ...
+        self.assertEqual(body["answers"], [{"ok": True, "value": value}
+                                           for value in (e2e.VERSION, "Quillary", e2e.VERSION, "Quillary")])
+        # ... and no trap caught anything.
+        self.assertEqual(sorted(body["caught"]), [])
+        for trap in TRAPS:
+            with self.subTest(trap=trap):
+                self.assertNotIn(trap, body["caught"])
+
+    def test_a_flood_of_wrong_keys_holds_few_calls_and_writes_a_handful_of_lines(self):
+        frame = e2e.site.url("/perm/flood.html", e2e.OUTSIDE_HOST)
+        e2e.site.page("/perm/flood-host.html", f'<iframe src="{frame}"></iframe>')
+        e2e.site.page("/perm/flood.html", FLOOD_PAGE)
+        mark = e2e.site.reports.mark()
+        shell = self.start_shell(env={"PENNON_URL": e2e.site.url("/perm/flood-host.html")})
+
+        def stage(name, timeout=e2e.DEFAULT_TIMEOUT):
+            return e2e.site.wait_for_report(
+                lambda body: isinstance(body, dict) and body.get("page") == "flood"
+                and body.get("stage") == name, since=mark, timeout=timeout)["body"]
+
+        stage("ready")
+        time.sleep(1)
+        before = process_memory(shell.wait_for_pid())
+        e2e.site.put("/perm/flood-go.txt", "go")
+        went = time.monotonic()
+        done = stage("done", timeout=300)
+        flood_seconds = time.monotonic() - went
+        after = process_memory(shell.wait_for_pid())
+        print(f"\n{FLOOD_CALLS} wrong-key calls sent in {done['sentIn']:.0f} ms; memory before -> "
+              f"after: shell RSS {before['rss'] / 1024:.0f} -> {after['rss'] / 1024:.0f} MiB, "
+              f"PSS {before['pss'] / 1024:.0f} -> {after['pss'] / 1024:.0f} MiB; shell with its "
+              f"engine processes PSS {before['tree_pss'] / 1024:.0f} -> "
+              f"{after['tree_pss'] / 1024:.0f} MiB", flush=True)
+        # 64 calls are held unanswered; every other one has ended as a network error.
+        self.assertEqual((done["failed"], done["answered"]), (FLOOD_CALLS - 64, 0))
+        # The shell's own memory does not keep the calls.
+        self.assertLess(after["pss"] - before["pss"], 64 * 1024)
+
+        # A later call writes a line that counts every call left out since the last line.
+        time.sleep(1.1)
+        e2e.site.put("/perm/flood-late.txt", "late")
+        shell.wait_for_stderr(r"^Pennon-Invoke-Key expected .* but received late")
+        lines = KEY_LINE.findall(shell.stderr)
+        # One line a second at most while the flood lasted, and the late one.
+        self.assertLessEqual(len(lines), math.ceil(flood_seconds) + 2, lines)
+        self.assertEqual(lines[0], ("flood-0", ""))
+        self.assertEqual(sum(1 + int(left_out or 0) for _, left_out in lines), FLOOD_CALLS + 1)
+
+
+def process_memory(pid):
+    """RSS and PSS of a process, and the PSS of it with all its descendants, in KiB."""
+    def rollup(process):
+        fields = {}
+        with open(f"/proc/{process}/smaps_rollup") as rollup_file:
+            for line in rollup_file:
+                name, _, rest = line.partition(":")
+                if name in ("Rss", "Pss"):
+                    fields[name.lower()] = int(rest.split()[0])
+        return fields
+
+    def descendants(process):
+        found = []
+        for child in e2e._children(process):
+            found += [child] + descendants(child)
+        return found
+
+    own = rollup(pid)
+    tree = sum(rollup(process).get("pss", 0) for process in [pid] + descendants(pid))
+    return {"rss": own["rss"], "pss": own["pss"], "tree_pss": tree}

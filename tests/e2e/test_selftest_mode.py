@@ -98,17 +98,18 @@ class TestSelftestCommand(SelftestCase):
         ):
             self.assertIn(line + "\n", shell.stderr)
 
-    def test_an_origin_without_the_grant_gets_only_the_load_line(self):
-        # A page outside the product site: both calls of the built-in script are refused.
+    def test_a_page_outside_the_product_site_is_sent_back_to_the_start_address(self):
+        # A page outside the product site has no internals object: the built-in script calls
+        # nothing there and sends the window back to the start address, marked.
         path = "/selftest/outside.html"
         e2e.site.page(path, "<p>outside</p>")
         url = e2e.site.url(path, host=e2e.OUTSIDE_HOST)
+        back = e2e.START_URL + "?nointernals=1"
         shell = self.start_shell(env={"PENNON_URL": url, "PENNON_SELFTEST": "",
                                       "PENNON_EVAL": None})
-        shell.wait_for_stderr(r"^SELFTEST loaded " + re.escape(url) + "$", timeout=LONG)
-        time.sleep(4)
+        shell.wait_for_stderr(r"^SELFTEST loaded " + re.escape(back) + "$", timeout=LONG)
         lines = [line for line in shell.stderr.splitlines() if line.startswith("SELFTEST")]
-        self.assertEqual(lines, [f"SELFTEST loaded {url}"])
+        self.assertEqual(lines[:2], [f"SELFTEST loaded {url}", f"SELFTEST loaded {back}"])
 
 
 class TestBuiltInScript(SelftestCase):

@@ -53,8 +53,8 @@ Result<std::unique_ptr<App>> build_app(AppBuilder builder, config::AppContext co
         return fail("failed to initialise GTK: cannot open the display");
 
     auto shell = std::make_unique<gtk::GtkShell>(
-        std::move(context), std::move(builder.invoke_router), std::move(builder.invoke_key),
-        std::move(builder.download_handler));
+        std::move(context), std::move(builder.invoke_router), builder.invoke_key,
+        builder.invoke_origins, std::move(builder.download_handler));
     // The single-instance guard comes first, before the engine starts its processes and opens
     // the profile: a second launch ends inside the claim. A guard that cannot be set up leaves
     // this process running as the first instance.

@@ -35,18 +35,22 @@ void replace_all(std::string& text, std::string_view placeholder, const std::str
     }
 }
 
-// The internals object's source with the key, the channel's endpoint and names filled in as
-// JavaScript string literals.
-std::string make_internals_script(const std::string& invoke_key) {
+// The internals object's source with the origins, the key, the channel's endpoint and names filled
+// in as JavaScript literals, and the engine's allow list of the same origins.
+InternalsScript make_internals_script(const std::string& invoke_key,
+                                      const std::vector<std::string>& origins) {
     std::string script(reinterpret_cast<const char*>(embedded::internals_js.data()),
                        embedded::internals_js.size());
     const auto literal = [](std::string_view value) { return nlohmann::json(value).dump(); };
+    replace_all(script, "__PENNON_INTERNALS_ORIGINS__", nlohmann::json(origins).dump());
     replace_all(script, "__PENNON_INVOKE_KEY__", literal(invoke_key));
     replace_all(script, "__PENNON_INVOKE_ENDPOINT__",
                 literal(std::string(invoke_scheme) + "://localhost/"));
     replace_all(script, "__PENNON_INVOKE_KEY_HEADER__", literal(invoke_key_header));
     replace_all(script, "__PENNON_INTERNALS_NAME__", literal(internals_object));
-    return script;
+    std::vector<std::string> url_patterns;
+    for (const std::string& origin : origins) url_patterns.push_back(origin + "/*");
+    return InternalsScript{std::move(script), std::move(url_patterns)};
 }
 
 bool is_plain_folder_name(const std::string& name) {
@@ -66,12 +70,13 @@ void set_default_window_icon(const config::WindowIcon& icon) {
 
 }  // namespace
 
-GtkShell::GtkShell(config::AppContext context, InvokeRouter invoke_router, std::string invoke_key,
+GtkShell::GtkShell(config::AppContext context, InvokeRouter invoke_router,
+                   const std::string& invoke_key, const std::vector<std::string>& invoke_origins,
                    DownloadHandler download_handler)
     : context_(std::move(context)),
       invoke_router_(std::move(invoke_router)),
       download_handler_(std::move(download_handler)) {
-    if (invoke_router_) internals_script_ = make_internals_script(invoke_key);
+    if (invoke_router_) internals_script_ = make_internals_script(invoke_key, invoke_origins);
 }
 
 GtkShell::~GtkShell() = default;
@@ -291,14 +296,15 @@ Result<void> GtkShell::build_window(WindowBuilder builder) {
     if (windows_.count(builder.label) != 0) {
         return fail("a window with label \"" + builder.label + "\" already exists");
     }
-    const bool with_internals = builder.invoke_channel == InvokeChannel::Enabled && invoke_router_;
+    const bool with_internals =
+        builder.invoke_channel == InvokeChannel::Enabled && internals_script_.has_value();
     std::string label = builder.label;
     ShellWindow::EngineHome home{web_context_.get(), nullptr};
     if (builder.web_process == WebProcess::SharedWithPrintWindows) {
         home.related_view = print_process_->anchor();
     }
     auto window = ShellWindow::build(*this, home, std::move(builder),
-                                     with_internals ? internals_script_ : std::string());
+                                     with_internals ? &*internals_script_ : nullptr);
     windows_.emplace(std::move(label), std::move(window));
     return {};
 }

@@ -9,6 +9,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "config/app_context.h"
 #include "platform/gtk/gobject_ref.h"
@@ -21,8 +22,9 @@ namespace pennon::platform::gtk {
 
 class GtkShell final : public AppHandle {
   public:
-    GtkShell(config::AppContext context, InvokeRouter invoke_router, std::string invoke_key,
-             DownloadHandler download_handler);
+    // The internals object, with the key, is defined only in top documents of `invoke_origins`.
+    GtkShell(config::AppContext context, InvokeRouter invoke_router, const std::string& invoke_key,
+             const std::vector<std::string>& invoke_origins, DownloadHandler download_handler);
     ~GtkShell() override;
 
     // Creates the engine's context with the application's profile folders and registers the
@@ -63,7 +65,7 @@ class GtkShell final : public AppHandle {
 
     config::AppContext context_;
     InvokeRouter invoke_router_;
-    std::string internals_script_;  // empty without an invoke router
+    std::optional<InternalsScript> internals_script_;  // none without an invoke router
     DownloadHandler download_handler_;
     std::string web_extension_folder_;
     std::string download_folder_;  // where the engine puts a download until the user saves it

@@ -53,6 +53,13 @@ void on_chunk_read(GObject* source, GAsyncResult* result, gpointer data) {
     });
 }
 
+// The page sees a request that failed on the way, as when a connection drops.
+void end_with_network_error(WebKitURISchemeRequest* request) {
+    GErrorPtr error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_CONNECTION_CLOSED,
+                                        "the request was ended without an answer"));
+    webkit_uri_scheme_request_finish_error(request, error.get());
+}
+
 void read_next_chunk(BodyReader* reader) {
     g_input_stream_read_bytes_async(reader->stream.get(), read_chunk_size, G_PRIORITY_DEFAULT,
                                     nullptr, on_chunk_read, reader);
@@ -64,7 +71,15 @@ PendingSchemeRequest::PendingSchemeRequest(GRef<WebKitURISchemeRequest> request)
     : request_(std::move(request)) {}
 
 PendingSchemeRequest::~PendingSchemeRequest() {
-    if (!on_ui_thread() && request_) post_task([request = std::move(request_)] {});
+    if (!request_) return;
+    auto release = [request = std::move(request_), unanswered = !answered_] {
+        if (unanswered) end_with_network_error(request.get());
+    };
+    if (on_ui_thread()) {
+        release();
+    } else {
+        post_task(std::move(release));
+    }
 }
 
 void PendingSchemeRequest::finish(SchemeResponse response) {

@@ -14,8 +14,8 @@
 namespace pennon::platform::gtk {
 
 // One engine request awaiting its answer. Used on the UI thread; may be released on any thread
-// (the engine object is then released on the UI thread). Released unanswered, the request stays
-// unanswered.
+// (the engine object is then released on the UI thread). Released unanswered, the request ends
+// with a network error, so that no request of the engine waits for ever once nothing holds it.
 class PendingSchemeRequest {
   public:
     explicit PendingSchemeRequest(GRef<WebKitURISchemeRequest> request);

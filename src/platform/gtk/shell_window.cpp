@@ -20,24 +20,31 @@ int to_pixels(double logical) {
     return static_cast<int>(std::lround(logical));
 }
 
-GRef<WebKitUserContentManager> make_content_manager(const std::string& internals_script,
+GRef<WebKitUserContentManager> make_content_manager(const InternalsScript* internals,
                                                     const std::vector<std::string>& init_scripts) {
     auto manager = GRef<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
-    const auto add = [&](const std::string& source) {
+    // `allow_list`: null for every document, else a null-terminated list of URL patterns.
+    const auto add = [&](const std::string& source, const char* const* allow_list) {
         WebKitUserScript* script =
             webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
         webkit_user_content_manager_add_script(manager.get(), script);
         webkit_user_script_unref(script);
     };
     // The window shell's own scripts of application windows come first: the opener's click
     // listener must see a click before the page bridge does.
-    if (!internals_script.empty()) {
+    if (internals != nullptr) {
         add(std::string(reinterpret_cast<const char*>(embedded::opener_js.data()),
-                        embedded::opener_js.size()));
-        add(internals_script);
+                        embedded::opener_js.size()),
+            nullptr);
+        std::vector<const char*> allow_list;
+        for (const std::string& pattern : internals->url_patterns) {
+            allow_list.push_back(pattern.c_str());
+        }
+        allow_list.push_back(nullptr);
+        add(internals->source, allow_list.data());
     }
-    for (const auto& source : init_scripts) add(source);
+    for (const auto& source : init_scripts) add(source, nullptr);
     return manager;
 }
 
@@ -92,7 +99,7 @@ ShellWindow::ShellWindow(GtkShell& shell, std::string label, NavigationHandler o
 
 std::unique_ptr<ShellWindow> ShellWindow::build(GtkShell& shell, EngineHome home,
                                                 WindowBuilder builder,
-                                                const std::string& internals_script) {
+                                                const InternalsScript* internals) {
     std::unique_ptr<ShellWindow> self(new ShellWindow(
         shell, builder.label, std::move(builder.on_navigation), std::move(builder.on_page_load)));
     self->on_web_process_end_ = builder.on_web_process_end;
@@ -101,7 +108,7 @@ std::unique_ptr<ShellWindow> ShellWindow::build(GtkShell& shell, EngineHome home
     auto settings = GRef<WebKitSettings>::adopt(webkit_settings_new());
     if (builder.user_agent)
         webkit_settings_set_user_agent(settings.get(), builder.user_agent->c_str());
-    auto content_manager = make_content_manager(internals_script, builder.init_scripts);
+    auto content_manager = make_content_manager(internals, builder.init_scripts);
     // The new view's floating reference becomes ours. A related view takes its web context, and
     // its web process, from the view it is related to.
     GObject* view =

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/result.h"
 #include "platform/gtk/gobject_ref.h"
@@ -17,6 +18,14 @@ namespace pennon::platform::gtk {
 
 class GtkShell;
 
+// The page-side internals object's script and the engine's allow list for it: URL patterns
+// ("<origin>/*") of the documents the engine injects it into. The script checks its document
+// again itself, port and origin included.
+struct InternalsScript {
+    std::string source;
+    std::vector<std::string> url_patterns;
+};
+
 class ShellWindow {
   public:
     // Where a new window's view runs its page: a process of its own in `context`, or the process
@@ -25,12 +34,12 @@ class ShellWindow {
         WebKitWebContext* context = nullptr;
         WebKitWebView* related_view = nullptr;
     };
-    // Builds, places and shows the window and starts loading its URL. When `internals_script`
-    // is not empty (application windows), the opener's click script and then it are injected
-    // before the builder's own scripts.
+    // Builds, places and shows the window and starts loading its URL. With an internals script
+    // (application windows), the opener's click script and then the internals script are
+    // injected before the builder's own scripts.
     static std::unique_ptr<ShellWindow> build(GtkShell& shell, EngineHome home,
                                               WindowBuilder builder,
-                                              const std::string& internals_script);
+                                              const InternalsScript* internals);
     ShellWindow(const ShellWindow&) = delete;
     ShellWindow& operator=(const ShellWindow&) = delete;
     ~ShellWindow();

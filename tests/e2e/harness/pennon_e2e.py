@@ -142,6 +142,10 @@ class _Site:
         target.write_bytes(content)
         return target
 
+    def add_headers(self, path, headers):
+        """Makes the site send these extra headers with the file at path."""
+        self.put(path + ".http", json.dumps({"headers": headers}))
+
     def page(self, path, body, head=""):
         """Adds an HTML page that loads the site's e2e.js (e2e.report(value) posts to /report)."""
         return self.put(

@@ -11,6 +11,8 @@ one JSON line to the reports file (the tests' observation channel). Two paths an
 query instead of a file:
   /redirect?to=URL            302 to URL
   /attachment?name=NAME       a few bytes of application/octet-stream, as attachment NAME
+A file of the overlay may have a sidecar "<file>.http" holding JSON {"headers": {...}}: those
+headers are added to the file's answer.
 """
 
 import argparse
@@ -64,16 +66,34 @@ class SiteHandler(http.server.SimpleHTTPRequestHandler):
             "user_agent": self.headers.get("User-Agent", ""),
         }
 
-    def translate_path(self, path):
+    @staticmethod
+    def path_parts(path):
+        """The folders and file name that a request path names, never above the site's root."""
         relative = urllib.parse.unquote(urllib.parse.urlsplit(path).path).lstrip("/")
-        parts = [p for p in relative.split("/") if p not in ("", ".", "..")]
+        return [p for p in relative.split("/") if p not in ("", ".", "..")]
+
+    def translate_path(self, path):
+        parts = self.path_parts(path)
         for root in (self.options.overlay, self.options.root):
             candidate = os.path.join(root, *parts)
             if os.path.isfile(candidate) or os.path.isfile(os.path.join(candidate, "index.html")):
                 return candidate
         return os.path.join(self.options.root, *parts)
 
+    def sidecar_headers(self):
+        """The extra headers that the overlay sets for the requested file, if any."""
+        path = os.path.join(self.options.overlay, *self.path_parts(self.path))
+        if os.path.isdir(path):
+            path = os.path.join(path, "index.html")
+        try:
+            with open(path + ".http", encoding="utf-8") as meta:
+                return json.load(meta).get("headers", {})
+        except (OSError, ValueError, AttributeError):
+            return {}
+
     def end_headers(self):
+        for name, value in getattr(self, "extra_headers", {}).items():
+            self.send_header(name, value)
         self.send_header("Cache-Control", "no-store")
         self.send_header("Access-Control-Allow-Origin", "*")
         super().end_headers()
@@ -89,6 +109,7 @@ class SiteHandler(http.server.SimpleHTTPRequestHandler):
                         [("Content-Type", "application/octet-stream"),
                          ("Content-Disposition", f'attachment; filename="{query["name"][0]}"')])
         else:
+            self.extra_headers = self.sidecar_headers()
             super().do_GET()
 
     def answer(self, status, body, headers):

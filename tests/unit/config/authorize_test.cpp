@@ -97,8 +97,15 @@ TEST(AuthorizeCommand, OtherWindowsAndOriginsAreRefusedEveryKey) {
         {"https://127.0.0.1/", "w-1"},
         {"https://outside.example/", "main"},
         {"http://localhost:8000/", "main"},
-        {"http://other.localhost/", "main"},  // not a registered scheme
+        {"http://other.localhost/", "main"},
         {"other://localhost/", "main"},
+        // The engine resolves every "*.localhost" name to loopback: whatever web server answers
+        // there is a remote page, on any port and under either scheme.
+        {"http://pennon.localhost/", "main"},
+        {"https://pennon.localhost/", "main"},
+        {"http://pennon.localhost:8080/", "w-1"},
+        {"http://dprint.localhost/", "main"},
+        {"https://dprint.localhost:8443/", "main"},
         {"pennon://localhost/", "print-3"},
         {"http://dprint.localhost/", "print-3"},
         {"http://dprint.localhost/", "sprint-3"},
@@ -116,8 +123,8 @@ TEST(AuthorizeCommand, OtherWindowsAndOriginsAreRefusedEveryKey) {
 
 TEST(AuthorizeCommand, LocalPagesPassEveryKeyWithTheLocalGrant) {
     const std::vector<std::string> pages = {
-        "pennon://localhost",       "pennon://localhost/index.html", "http://pennon.localhost/",
-        "https://pennon.localhost", "http://dprint.localhost/5",     "https://dprint.localhost/",
+        "pennon://localhost",
+        "pennon://localhost/index.html",
         "dprint://localhost/5",
     };
     for (const std::string& key : all_keys()) {
@@ -138,11 +145,26 @@ TEST(AuthorizeCommand, ClassifiesPages) {
         bool local;
     };
     const std::vector<Case> cases = {
-        {"pennon://localhost/", true},          {"http://pennon.localhost:8080/", true},
-        {"dprint://localhost/", true},          {"http://dprint.localhost/", true},
-        {"pennon://elsewhere/", false},         {"http://x.pennon.localhost/", false},
-        {"http://.localhost/", false},          {"ftp://dprint.localhost/", false},
-        {"https://www.pennon.example/", false}, {"http://127.0.0.1/", false},
+        {"pennon://localhost/", true},
+        {"pennon://localhost/index.html", true},
+        {"dprint://localhost/", true},
+        {"dprint://localhost/5", true},
+        {"pennon://elsewhere/", false},
+        {"dprint://127.0.0.1/5", false},
+        {"other://localhost/", false},  // not a registered scheme
+        {"http://localhost/", false},
+        {"https://localhost/", false},
+        {"http://pennon.localhost/", false},
+        {"https://pennon.localhost/", false},
+        {"http://pennon.localhost:8080/", false},
+        {"http://dprint.localhost/", false},
+        {"https://dprint.localhost/5", false},
+        {"http://dprint.localhost:1234/", false},
+        {"http://x.pennon.localhost/", false},
+        {"http://.localhost/", false},
+        {"ftp://dprint.localhost/", false},
+        {"https://www.pennon.example/", false},
+        {"http://127.0.0.1/", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.page);

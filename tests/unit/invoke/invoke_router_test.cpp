@@ -158,8 +158,11 @@ TEST_F(InvokeRouterTest, CheckRefusalsAndNotFoundTexts) {
          "\"Command plugin:dialog|message not allowed by ACL\""},
         {"plugin:app|version", "http://127.0.0.1:8000", "main",
          "\"Command plugin:app|version not allowed by ACL\""},
-        {"print_html", "http://dprint.localhost", "print-1",
+        {"print_html", "dprint://localhost", "print-1",
          "\"Command print_html not allowed by ACL\""},
+        // Any loopback web server answers for "*.localhost" names: remote pages.
+        {"drawer", "http://pennon.localhost:8080", "main", "\"Command drawer not allowed by ACL\""},
+        {"drawer", "http://dprint.localhost", "main", "\"Command drawer not allowed by ACL\""},
         {"plugin:tray|new", site_origin, "main", "\"plugin tray not found\""},
         {"plugin:event|listen", site_origin, "w-3", "\"Command listen not found\""},
         {"plugin:webview|webview_size", "pennon://localhost", "main",

@@ -13,12 +13,14 @@ namespace {
 
 using testing::FakeApp;
 
-platform::SchemeResponse serve(const std::string& url) {
+// A request as the engine makes it for a view; by default that of the job's own print window.
+platform::SchemeResponse serve(const std::string& url, const std::string& label = "print-5") {
     FakeApp app;
     std::optional<platform::SchemeResponse> answer;
     platform::SchemeRequest request;
     request.method = "GET";
     request.url = url;
+    request.webview_label = label;
     serve_print_job(app, std::move(request),
                     platform::SchemeResponder([&](platform::SchemeResponse r) { answer = r; }));
     EXPECT_TRUE(answer.has_value()) << "no answer for " << url;
@@ -107,16 +109,50 @@ TEST(PrintJobScheme, EachJobIsServedOnceThenAnEmptyPage) {
     const std::string html = "<p dir=\"rtl\">فاتورة رقم ١٢ — Total 7.50</p>";
     ASSERT_TRUE(insert_print_job(41, html).ok());
     ASSERT_TRUE(insert_print_job(42, "<p>other</p>").ok());
-    expect_html_page(serve("dprint://localhost/41"), html);
-    expect_html_page(serve("dprint://localhost/41"), "");
-    expect_html_page(serve("dprint://localhost/41?again=1"), "");
+    expect_html_page(serve("dprint://localhost/41", "sprint-41"), html);
+    expect_html_page(serve("dprint://localhost/41", "sprint-41"), "");
+    expect_html_page(serve("dprint://localhost/41?again=1", "sprint-41"), "");
     // Another job is untouched by the first one's requests.
-    expect_html_page(serve("dprint://localhost/42"), "<p>other</p>");
+    expect_html_page(serve("dprint://localhost/42", "print-42"), "<p>other</p>");
 }
 
 TEST(PrintJobScheme, AnEmptyJobServesAnEmptyPage) {
     ASSERT_TRUE(insert_print_job(43, "").ok());
-    expect_html_page(serve("dprint://localhost/43"), "");
+    expect_html_page(serve("dprint://localhost/43", "print-43"), "");
+}
+
+TEST(PrintJobScheme, PrintWindowLabels) {
+    EXPECT_EQ(print_window_label(PrintWindowKind::Dialog, 7), "print-7");
+    EXPECT_EQ(print_window_label(PrintWindowKind::Silent, 18446744073709551615u),
+              "sprint-18446744073709551615");
+}
+
+// Only the print window made for job 5 takes it; every other view gets the empty page and the
+// job stays for its own window.
+TEST(PrintJobScheme, OnlyTheJobsOwnPrintWindowTakesIt) {
+    const char* others[] = {
+        "",           // a view the shell does not know
+        "main",       // a frame or a script of an application window
+        "w-5",
+        "print-4",    // another job's window, e.g. a receipt's own script
+        "sprint-6",
+        "print-05",   // the number written otherwise
+        "print-5 ",
+        "Print-5",
+        "xprint-5",
+        "print-",
+        "sprint-",
+    };
+    ASSERT_TRUE(insert_print_job(5, "<p>five</p>").ok());
+    for (const char* label : others) {
+        SCOPED_TRACE(label);
+        expect_html_page(serve("dprint://localhost/5", label), "");
+    }
+    expect_html_page(serve("dprint://localhost/5", "sprint-5"), "<p>five</p>");
+
+    ASSERT_TRUE(insert_print_job(5, "<p>again</p>").ok());
+    expect_html_page(serve("dprint://localhost/5", "print-6"), "");
+    expect_html_page(serve("dprint://localhost/5", "print-5"), "<p>again</p>");
 }
 
 }  // namespace
