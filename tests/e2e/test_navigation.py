@@ -216,9 +216,8 @@ window.addEventListener('keydown', (event) => {{
 }});
 </script>"""
 
-    # (link, xdotool click, what it gives): links that the engine would navigate to do nothing;
-    # mail and telephone links that the page bridge takes on a click go to the desktop through
-    # open_url whatever the modifier, as the bridge does for any click on them.
+    # (link, xdotool click): none of them navigates, opens a window or reaches the desktop; a
+    # Ctrl- or Shift-click on a mail or telephone link is taken before the page bridge sees it.
     CLICKS = [
         ("https", ["keydown", "ctrl", "click", "1", "keyup", "ctrl"]),
         ("https", ["keydown", "shift", "click", "1", "keyup", "shift"]),
@@ -226,7 +225,11 @@ window.addEventListener('keydown', (event) => {{
         ("http", ["keydown", "ctrl", "click", "1", "keyup", "ctrl"]),
         ("http", ["keydown", "shift", "click", "1", "keyup", "shift"]),
         ("http", ["click", "2"]),
+        ("mail", ["keydown", "ctrl", "click", "1", "keyup", "ctrl"]),
+        ("mail", ["keydown", "shift", "click", "1", "keyup", "shift"]),
         ("mail", ["click", "2"]),
+        ("tel", ["keydown", "ctrl", "click", "1", "keyup", "ctrl"]),
+        ("tel", ["keydown", "shift", "click", "1", "keyup", "shift"]),
         ("tel", ["click", "2"]),
     ]
 

@@ -262,8 +262,9 @@ class TestApplicationWindows(WebProcessEndCase):
             e2e.wait_until(lambda: len(self.ends(shell, "main")) == kills,
                            what=f"end number {kills} on standard error")
             self.assertEqual(self.ends(shell, "main")[-1], what)
-            if what.endswith("in 8 s, an empty page meanwhile"):
-                # The dead till's last frame gives way to an empty page while the reload waits.
+            if what.endswith("an empty page meanwhile") and not blank_seen:
+                # The dead till's last frame gives way to an empty page while the reload waits;
+                # under load the empty page may paint too late for the shorter waits.
                 blank_seen = e2e.wait_until(
                     lambda: shows_empty_page(window) or e2e.site.reports.since(mark), 20,
                     what="an empty page or the till") is True

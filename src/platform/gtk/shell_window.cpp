@@ -6,6 +6,7 @@
 
 #include "base/diagnostic.h"
 #include "base/fatal.h"
+#include "embedded/opener_js.h"
 #include "platform/gtk/gtk_shell.h"
 #include "platform/refused_navigation.h"
 #include "url/url.h"
@@ -30,7 +31,12 @@ GRef<WebKitUserContentManager> make_content_manager(const InternalsScript* inter
         webkit_user_content_manager_add_script(manager.get(), script);
         webkit_user_script_unref(script);
     };
+    // The window shell's own scripts of application windows come first: the opener's click
+    // listener must see a click before the page bridge does.
     if (internals != nullptr) {
+        add(std::string(reinterpret_cast<const char*>(embedded::opener_js.data()),
+                        embedded::opener_js.size()),
+            nullptr);
         std::vector<const char*> allow_list;
         for (const std::string& pattern : internals->url_patterns) {
             allow_list.push_back(pattern.c_str());

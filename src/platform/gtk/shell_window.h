@@ -34,8 +34,9 @@ class ShellWindow {
         WebKitWebContext* context = nullptr;
         WebKitWebView* related_view = nullptr;
     };
-    // Builds, places and shows the window and starts loading its URL. The internals script,
-    // when there is one, is injected before the builder's own scripts.
+    // Builds, places and shows the window and starts loading its URL. With an internals script
+    // (application windows), the opener's click script and then the internals script are
+    // injected before the builder's own scripts.
     static std::unique_ptr<ShellWindow> build(GtkShell& shell, EngineHome home,
                                               WindowBuilder builder,
                                               const InternalsScript* internals);
