@@ -107,21 +107,8 @@ class PrintTestCase(e2e.ShellTestCase):
     def all_captured(self, *queues):
         return [job for queue in queues for job in e2e.cups.jobs(queue)]
 
-    @staticmethod
-    def windows_titled(shell, title):
-        """The shell's visible windows whose title is exactly title (compared here: xdotool's
-        name search does not match Arabic patterns reliably)."""
-        found = []
-        for window in shell.windows():
-            try:
-                if e2e.x.title(window) == title:
-                    found.append(window)
-            except RuntimeError:  # gone meanwhile
-                pass
-        return found
-
     def wait_for_no_print_window(self, shell, timeout=e2e.DEFAULT_TIMEOUT):
-        e2e.wait_until(lambda: not self.windows_titled(shell, PRINT_TITLE), timeout,
+        e2e.wait_until(lambda: not shell.windows_titled(PRINT_TITLE), timeout,
                        what="the silent print window to close")
 
 
@@ -444,7 +431,7 @@ class TestPrintDialog(PrintTestCase):
         shell, mark = self.open_page(
             "dialog", f'call("print", "printHtml", {js(html)}, "  ");')
         self.assertResolved(self.answer("print", mark), None)
-        window = e2e.wait_until(lambda: self.windows_titled(shell, PRINT_TITLE),
+        window = e2e.wait_until(lambda: shell.windows_titled(PRINT_TITLE),
                                 what="the print window")[0]
         geometry = e2e.x.info(window)
         self.assertEqual((geometry["width"], geometry["height"]), (520, 760))
@@ -472,12 +459,12 @@ class TestPrintDialog(PrintTestCase):
         shell, mark = self.open_page(
             "dialog-title", 'call("print", "printHtml", "<p>x</p>", " فاتورة 12 ");')
         self.assertResolved(self.answer("print", mark), None)
-        e2e.wait_until(lambda: self.windows_titled(shell, " فاتورة 12 "), what="the print window")
+        e2e.wait_until(lambda: shell.windows_titled(" فاتورة 12 "), what="the print window")
 
     @staticmethod
     def dialog_windows(shell, print_window):
         """The shell's visible windows other than main and the print window."""
-        main = PrintTestCase.windows_titled(shell, "Quillary")
+        main = shell.windows_titled("Quillary")
         return [w for w in shell.windows() if w != print_window and w not in main]
 
 

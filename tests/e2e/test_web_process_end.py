@@ -107,19 +107,6 @@ def shows_empty_page(window):
     return brightness(window) > 0.99
 
 
-def windows_titled(shell, title):
-    """The shell's visible windows titled exactly title (compared here: xdotool's name search
-    does not match Arabic patterns reliably)."""
-    found = []
-    for window in shell.windows():
-        try:
-            if e2e.x.title(window) == title:
-                found.append(window)
-        except RuntimeError:  # gone meanwhile
-            pass
-    return found
-
-
 def held_page(image):
     """A print page that keeps loading until its image arrives, as a JavaScript string."""
     return json.dumps(f'<p>held receipt</p><img src="{image}">')
@@ -303,7 +290,7 @@ class TestPrintWindows(WebProcessEndCase):
                        what="every print page to ask for its image")
         # The silent print windows may be off-screen or not on the display at all; the dialog's
         # print window is on screen.
-        [dialog] = e2e.wait_until(lambda: windows_titled(shell, "held dialog"),
+        [dialog] = e2e.wait_until(lambda: shell.windows_titled("held dialog"),
                                   what="the print window of the dialog")
 
         kill(web_processes(shell) - main_processes)
@@ -314,7 +301,7 @@ class TestPrintWindows(WebProcessEndCase):
         self.assertEqual(sorted(label.split("-")[0] for label in closed),
                          ["print", "sprint", "sprint", "sprint"])
         e2e.x.gone(dialog)
-        self.assertEqual(windows_titled(shell, PRINT_TITLE), [])
+        self.assertEqual(shell.windows_titled(PRINT_TITLE), [])
         self.assertEqual(self.ends(shell, "main"), [])
         self.assertTrue(main_processes <= web_processes(shell), "main's web process lives on")
 
@@ -322,7 +309,7 @@ class TestPrintWindows(WebProcessEndCase):
                          "silent")
         [job] = e2e.cups.wait_for_jobs(QUEUE, 1)
         self.assertIn("after the crash", e2e.cups.pdf_text(job))
-        e2e.wait_until(lambda: not windows_titled(shell, PRINT_TITLE),
+        e2e.wait_until(lambda: not shell.windows_titled(PRINT_TITLE),
                        what="the later print's window to close")
         self.assertEqual(len(e2e.cups.jobs(QUEUE)), 1, "no print in flight was printed")
 

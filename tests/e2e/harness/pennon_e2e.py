@@ -343,6 +343,18 @@ class Shell:
         pid = self.pid
         return x.find(pid=pid, name=name) if pid is not None else []
 
+    def windows_titled(self, title):
+        """The shell's visible windows whose title is exactly title (compared here: xdotool's
+        name search does not match Arabic patterns reliably)."""
+        found = []
+        for window in self.windows():
+            try:
+                if x.title(window) == title:
+                    found.append(window)
+            except RuntimeError:  # gone meanwhile
+                pass
+        return found
+
     def wait_for_window(self, name=None, timeout=DEFAULT_TIMEOUT):
         """The first visible window of the shell (title matching regex name); returns its id."""
         return wait_until(lambda: (self.windows(name) or [None])[0], timeout,
