@@ -1,5 +1,6 @@
 #include "dispatch_command.h"
 
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -13,7 +14,9 @@
 
 namespace pennon {
 
-bool dispatch_command(platform::CommandRequest request) {
+namespace {
+
+bool dispatch_command(platform::CommandRequest request, print::SilentPrints& silent_prints) {
     // Whole names, byte for byte: no trimming, no case folding, no family prefix.
     const std::string name = request.command;
     // The spooler's commands and saving wait for other programs (the print scheduler, the user in
@@ -31,7 +34,7 @@ bool dispatch_command(platform::CommandRequest request) {
     } else if (name == "print_html") {
         print::print_html(std::move(request));
     } else if (name == "print_silent") {
-        print::print_silent(std::move(request));
+        silent_prints.print_silent(std::move(request));
     } else if (name == "save_file") {
         bridge::spawn_command(std::move(request), [](platform::CommandRequest call) {
             bridge::save_file(std::move(call));
@@ -42,6 +45,15 @@ bool dispatch_command(platform::CommandRequest request) {
         return false;
     }
     return true;
+}
+
+}  // namespace
+
+platform::CommandHandler make_command_handler() {
+    return [silent_prints = std::make_shared<print::SilentPrints>()](
+               platform::CommandRequest request) {
+        return dispatch_command(std::move(request), *silent_prints);
+    };
 }
 
 }  // namespace pennon

@@ -89,7 +89,7 @@ void run() {
     // 6-8. The private schemes, the command handler and the setup hook.
     builder.schemes.emplace_back(print::print_job_scheme, print::serve_print_job);
     builder.schemes.emplace_back(std::string(config::asset_scheme), shell::serve_asset);
-    builder.command_handler = dispatch_command;
+    builder.command_handler = make_command_handler();
     builder.download_handler = bridge::save_download;
     builder.setup = shell::setup_app;
     // Only the product site over https, and the program's own page, ever hold the key.

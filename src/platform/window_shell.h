@@ -4,6 +4,7 @@
 // here; the GTK/WebKitGTK backend lives in platform/gtk/.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -56,6 +57,11 @@ using NavigationHandler = std::function<NavigationVerdict(const std::string& url
 using PageLoadHook =
     std::function<void(AppHandle& app, const std::string& label, PageLoadStage, const std::string& url)>;
 
+// Window-closed hook: called on the UI thread once the window is gone, however it was closed (by
+// the program, by the user, at the end of its web process), but not when the application itself
+// ends. The window's label is free again by then, and new windows may be built from the hook.
+using WindowClosedHook = std::function<void(AppHandle& app, const std::string& label)>;
+
 // Everything the program sets on a window; every other setting stays at the shell's default
 // (decorated, resizable, visible, not maximized, the engine's own user agent, no scripts).
 struct WindowBuilder {
@@ -66,6 +72,7 @@ struct WindowBuilder {
     std::vector<std::string> init_scripts;  // top frame only, at document start, in this order
     NavigationHandler on_navigation;        // empty: every navigation is allowed
     PageLoadHook on_page_load;              // empty: no hook
+    WindowClosedHook on_closed;             // empty: no hook
     std::optional<LogicalSize> inner_size;
     std::optional<LogicalSize> min_inner_size;
     bool centred = false;
@@ -152,6 +159,10 @@ public:
 
     // Safe from any thread; `task` runs soon on the UI thread.
     virtual void post_to_ui_thread(std::function<void()> task) = 0;
+    // Safe from any thread; `task` runs on the UI thread once `delay` has passed, unless the
+    // application has ended by then.
+    virtual void post_to_ui_thread_after(std::chrono::milliseconds delay,
+                                         std::function<void()> task) = 0;
 };
 
 using SetupHook = std::function<Result<void>(AppHandle& app)>;

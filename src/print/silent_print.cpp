@@ -2,14 +2,17 @@
 
 #include <utility>
 
+#include "base/diagnostic.h"
 #include "base/next_id.h"
+#include "base/ui_thread.h"
 #include "invoke/command_args.h"
 #include "print/print_job_scheme.h"
+#include "print/print_jobs.h"
 #include "print/print_window.h"
 
 namespace pennon::print {
 
-void print_silent(platform::CommandRequest request) {
+void SilentPrints::print_silent(platform::CommandRequest request) {
     auto html = invoke::read_string_arg(request, "print_silent", "html");
     if (!html) {
         return request.reply.reject(html.error().text);
@@ -19,15 +22,27 @@ void print_silent(platform::CommandRequest request) {
         return request.reply.reject(printer.error().text);
     }
 
+    expect_ui_thread();
     const std::uint64_t job = take_next_id();
     const auto url = store_print_job(job, std::move(*html));
     if (!url) {
         return request.reply.reject(url.error().text);
     }
+    Print print{job, url->href(), std::move(*printer)};
+    if (in_turn_.size() >= silent_print_windows_at_once || !waiting_.empty()) {
+        waiting_.push_back(std::move(print));
+        return request.reply.resolve("silent");
+    }
+    if (auto opened = open_window(*request.app, print); !opened) {
+        return request.reply.reject(opened.error().text);
+    }
+    request.reply.resolve("silent");
+}
 
+Result<void> SilentPrints::open_window(platform::AppHandle& app, const Print& print) {
     platform::WindowBuilder window;
-    window.label = print_window_label(PrintWindowKind::Silent, job);
-    window.url = url->href();
+    window.label = print_window_label(PrintWindowKind::Silent, print.job);
+    window.url = print.url;
     window.title = std::string(print_window_title);
     window.inner_size = platform::LogicalSize{380, 600};
     // Never on any screen: a window manager may place a window wherever it likes, so a window
@@ -36,15 +51,41 @@ void print_silent(platform::CommandRequest request) {
     window.invoke_channel = platform::InvokeChannel::Disabled;
     window.web_process = platform::WebProcess::SharedWithPrintWindows;
     window.on_web_process_end = platform::WebProcessEnd::CloseWindow;
-    window.on_page_load = [printer = std::move(*printer)](
-                              platform::AppHandle& app, const std::string& label,
-                              platform::PageLoadStage stage, const std::string&) {
+    window.on_page_load = [printer = print.printer](platform::AppHandle& app,
+                                                    const std::string& label,
+                                                    platform::PageLoadStage stage,
+                                                    const std::string&) {
         silent_print_on_load(app, printer, label, stage);
     };
-    if (auto built = request.app->build_window(std::move(window)); !built) {
-        return request.reply.reject(built.error().text);
+    window.on_closed = [self = shared_from_this(), job = print.job](platform::AppHandle& app,
+                                                                    const std::string&) {
+        self->end_turn(app, job);
+    };
+    if (auto built = app.build_window(std::move(window)); !built) {
+        return built;
     }
-    request.reply.resolve("silent");
+    in_turn_.insert(print.job);
+    app.post_to_ui_thread_after(silent_print_window_turn,
+                                [self = shared_from_this(), &app, job = print.job] {
+                                    self->end_turn(app, job);
+                                });
+    return {};
+}
+
+void SilentPrints::end_turn(platform::AppHandle& app, std::uint64_t job) {
+    expect_ui_thread();
+    if (in_turn_.erase(job) == 0) return;
+    while (in_turn_.size() < silent_print_windows_at_once && !waiting_.empty()) {
+        Print next = std::move(waiting_.front());
+        waiting_.pop_front();
+        if (auto opened = open_window(app, next); !opened) {
+            // Its call was answered long ago: the receipt is dropped with a line on stderr, and
+            // its page with it.
+            write_stderr_line("a waiting silent print could not open its window: " +
+                              opened.error().text);
+            (void)print_jobs().take(next.job);
+        }
+    }
 }
 
 void silent_print_on_load(platform::AppHandle& app, const std::string& printer,

@@ -177,6 +177,47 @@ class TestSilentPrint(PrintTestCase):
         self.assertTrue(shell.windows())  # the main window is still there
 
 
+class TestSilentPrintBurst(PrintTestCase):
+    def test_every_receipt_of_a_burst_lands_whole_and_once(self):
+        e2e.cups.add_queue("burst")
+        count = 40
+        receipt = RECEIPT.replace("Total 7.50 JOD", "Receipt number N")
+        shell, mark = self.open_page("silent-burst", f"""
+            const receipt = {js(receipt)};
+            const calls = [];
+            for (let n = 1; n <= {count}; ++n)
+              calls.push(Pennon.printSilent(receipt.replace("number N", "number " + n), "burst"));
+            Promise.allSettled(calls).then(results =>
+              e2e.report({{ step: "burst", answers: results.map(r => r.value || String(r.reason)) }}));
+        """)
+        self.assertEqual(self.answer("burst", mark)["answers"], ["silent"] * count)
+        jobs = e2e.cups.wait_for_jobs("burst", count, timeout=90)
+        # Several print at a time, so they may land in any order.
+        numbers = [int(re.search(r"Receipt number (\d+)", normalized_pdf_text(job)).group(1))
+                   for job in jobs]
+        self.assertEqual(sorted(numbers), list(range(1, count + 1)))
+        time.sleep(1)  # room for a job too many
+        self.assertEqual(len(e2e.cups.jobs("burst")), count)
+        self.assertEqual(e2e.cups.pending_jobs(), [])
+
+    def test_receipts_that_never_finish_loading_hold_the_next_one_back_for_a_while_only(self):
+        e2e.cups.add_queue("slow-receipts")
+        stuck = RECEIPT.replace("<h1>", f'<img src="{e2e.site.url("/never")}?NUMBER"><h1>')
+        shell, mark = self.open_page("silent-stuck", f"""
+            for (let n = 0; n < 12; ++n) Pennon.printSilent({js(stuck)}.replace("NUMBER", n), "slow-receipts");
+            call("last", "printSilent", {js(RECEIPT)}, "slow-receipts");
+        """)
+        self.assertResolved(self.answer("last", mark), "silent")
+        [job] = e2e.cups.wait_for_jobs("slow-receipts", timeout=60)
+        self.assertIn("Total 7.50 JOD", normalized_pdf_text(job))
+        # The stuck receipts were loading (the engine sends a few of their image requests at a
+        # time to one host), and none of them printed.
+        self.assertTrue([r for r in e2e.site.requests.all() if r["path"].startswith("/never")])
+        time.sleep(1)
+        self.assertEqual(len(e2e.cups.jobs("slow-receipts")), 1)
+        self.assertTrue(shell.running())
+
+
 class ScreenWatch:
     """Samples the screen's windows in a thread until stopped: every X window titled "طباعة" that
     exists at a sample (from xwininfo's whole tree, mapped or not), whether it was viewable then,

@@ -312,7 +312,11 @@ Result<void> GtkShell::build_window(WindowBuilder builder) {
 void GtkShell::forget_window(const ShellWindow& window) {
     const auto found = windows_.find(window.label());
     if (found == windows_.end() || found->second.get() != &window) return;
+    const std::string label = found->first;
+    const WindowClosedHook on_closed = found->second->on_closed();
     windows_.erase(found);
+    // Before the check below: the hook may open windows of its own (the next waiting print).
+    if (on_closed) run_guarded("a window-closed hook", [&] { on_closed(*this, label); });
     // Like any desktop program: the event loop ends when the last window is gone.
     if (windows_.empty()) gtk_main_quit();
 }
@@ -359,6 +363,11 @@ bool GtkShell::is_registered_scheme(const std::string& name) const {
 
 void GtkShell::post_to_ui_thread(std::function<void()> task) {
     post_task(std::move(task));
+}
+
+void GtkShell::post_to_ui_thread_after(std::chrono::milliseconds delay,
+                                       std::function<void()> task) {
+    post_task_after(delay, std::move(task));
 }
 
 }  // namespace pennon::platform::gtk

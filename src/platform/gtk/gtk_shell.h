@@ -31,7 +31,8 @@ class GtkShell final : public AppHandle {
     // private schemes (and the invoke channel's scheme when there is a router).
     Result<void> start(std::vector<std::pair<std::string, SchemeHandler>> schemes);
 
-    // Called when a window is destroyed, however that happened.
+    // Called when a window is destroyed, however that happened: drops the window, runs its
+    // window-closed hook, and ends the event loop when no window is left.
     void forget_window(const ShellWindow& window);
 
     const config::AppContext& context() const override { return context_; }
@@ -46,6 +47,8 @@ class GtkShell final : public AppHandle {
     Result<void> print_silently(const std::string& label, const SilentPrintSettings& settings,
                                 std::function<void()> on_finished) override;
     void post_to_ui_thread(std::function<void()> task) override;
+    void post_to_ui_thread_after(std::chrono::milliseconds delay,
+                                 std::function<void()> task) override;
 
   private:
     struct RegisteredScheme;

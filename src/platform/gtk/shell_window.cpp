@@ -103,11 +103,19 @@ std::unique_ptr<ShellWindow> ShellWindow::build(GtkShell& shell, EngineHome home
     std::unique_ptr<ShellWindow> self(new ShellWindow(
         shell, builder.label, std::move(builder.on_navigation), std::move(builder.on_page_load)));
     self->on_web_process_end_ = builder.on_web_process_end;
+    self->on_closed_ = std::move(builder.on_closed);
     self->last_committed_url_ = builder.url;
 
     auto settings = GRef<WebKitSettings>::adopt(webkit_settings_new());
     if (builder.user_agent)
         webkit_settings_set_user_agent(settings.get(), builder.user_agent->c_str());
+    // Print pages are painted for paper, not composited for a screen. Without accelerated
+    // compositing a print page keeps no GL context and layer buffers of its own, which with
+    // software GL cost some 25 MiB a page in the print process.
+    if (builder.web_process == WebProcess::SharedWithPrintWindows) {
+        webkit_settings_set_hardware_acceleration_policy(
+            settings.get(), WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    }
     auto content_manager = make_content_manager(internals, builder.init_scripts);
     // The new view's floating reference becomes ours. A related view takes its web context, and
     // its web process, from the view it is related to.

@@ -45,6 +45,7 @@ class ShellWindow {
     ~ShellWindow();
 
     const std::string& label() const { return label_; }
+    const WindowClosedHook& on_closed() const { return on_closed_; }
     GtkWindow* window() const { return GTK_WINDOW(window_.get()); }
     WebKitWebView* view() const { return WEBKIT_WEB_VIEW(view_.get()); }
 
@@ -77,6 +78,7 @@ class ShellWindow {
     std::string label_;
     NavigationHandler on_navigation_;
     PageLoadHook on_page_load_;
+    WindowClosedHook on_closed_;
     GRef<GtkWidget> window_;
     GRef<GtkWidget> view_;
     bool refused_load_in_progress_ = false;  // a refused top-level load has not ended yet

@@ -2,6 +2,8 @@
 
 #include <glib.h>
 
+#include <algorithm>
+
 #include "base/fatal.h"
 
 namespace pennon::platform::gtk {
@@ -16,14 +18,22 @@ void free_task(gpointer data) {
     delete static_cast<std::function<void()>*>(data);
 }
 
-}  // namespace
-
-void post_task(std::function<void()> task) {
-    GSource* source = g_idle_source_new();
+void attach(GSource* source, std::function<void()> task) {
     g_source_set_priority(source, G_PRIORITY_DEFAULT);
     g_source_set_callback(source, run_task, new std::function<void()>(std::move(task)), free_task);
     g_source_attach(source, g_main_context_default());
     g_source_unref(source);
+}
+
+}  // namespace
+
+void post_task(std::function<void()> task) {
+    attach(g_idle_source_new(), std::move(task));
+}
+
+void post_task_after(std::chrono::milliseconds delay, std::function<void()> task) {
+    const auto milliseconds = std::clamp<std::chrono::milliseconds::rep>(delay.count(), 0, G_MAXUINT);
+    attach(g_timeout_source_new(static_cast<guint>(milliseconds)), std::move(task));
 }
 
 }  // namespace pennon::platform::gtk

@@ -2,6 +2,7 @@
 // and work reaches it through the default main context; no exception leaves a GLib callback.
 #pragma once
 
+#include <chrono>
 #include <functional>
 
 namespace pennon::platform::gtk {
@@ -9,5 +10,7 @@ namespace pennon::platform::gtk {
 // Queues `task` on the default main context; safe from any thread. The task always runs later,
 // never inside this call, so a caller on the UI thread is not re-entered.
 void post_task(std::function<void()> task);
+// Queues `task` on the default main context to run once `delay` has passed; safe from any thread.
+void post_task_after(std::chrono::milliseconds delay, std::function<void()> task);
 
 }  // namespace pennon::platform::gtk

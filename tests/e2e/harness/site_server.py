@@ -11,6 +11,7 @@ one JSON line to the reports file (the tests' observation channel). Two paths an
 query instead of a file:
   /redirect?to=URL            302 to URL
   /attachment?name=NAME       a few bytes of application/octet-stream, as attachment NAME
+  /never                      no answer ever: the request is held open
 A file of the overlay may have a sidecar "<file>.http" holding JSON {"headers": {...}}: those
 headers are added to the file's answer.
 """
@@ -108,6 +109,8 @@ class SiteHandler(http.server.SimpleHTTPRequestHandler):
             self.answer(200, b"attachment of the test site\n",
                         [("Content-Type", "application/octet-stream"),
                          ("Content-Disposition", f'attachment; filename="{query["name"][0]}"')])
+        elif url.path == "/never":
+            threading.Event().wait()
         else:
             self.extra_headers = self.sidecar_headers()
             super().do_GET()

@@ -24,7 +24,7 @@ TEST(DispatchCommand, OnlyTheWholeExactNameIsHandled) {
             testing::make_request(name, nlohmann::json{{"msg", "m"}, {"url", "x"}}, log);
         // The router keeps a copy of the reply, to answer "not found" itself.
         const platform::CommandReply kept = request.reply;
-        EXPECT_FALSE(dispatch_command(std::move(request))) << name;
+        EXPECT_FALSE(make_command_handler()(std::move(request))) << name;
         EXPECT_TRUE(log.now().empty()) << name << ": an unhandled name gets no answer";
     }
 }
@@ -34,7 +34,7 @@ TEST(DispatchCommand, ByteExactNameWithEmbeddedNul) {
     platform::CommandRequest request =
         testing::make_request(std::string("selftest\0", 9), nlohmann::json{{"msg", "m"}}, log);
     const platform::CommandReply kept = request.reply;
-    EXPECT_FALSE(dispatch_command(std::move(request)));
+    EXPECT_FALSE(make_command_handler()(std::move(request)));
     EXPECT_TRUE(log.now().empty());
 }
 
@@ -67,7 +67,7 @@ TEST(DispatchCommand, ArgumentErrorsAreTheWholeAnswer) {
     for (const auto& c : cases) {
         testing::AnswerLog log;
         EXPECT_TRUE(
-            dispatch_command(testing::make_request(c.command, nlohmann::json::parse(c.args), log)))
+            make_command_handler()(testing::make_request(c.command, nlohmann::json::parse(c.args), log)))
             << c.command;
         const auto answers = log.wait(5s);  // the spooler's commands answer from a worker
         ASSERT_EQ(answers.size(), 1u) << c.command << " " << c.args;
@@ -77,7 +77,7 @@ TEST(DispatchCommand, ArgumentErrorsAreTheWholeAnswer) {
 
 TEST(DispatchCommand, BytesPayloadIsAnArgumentError) {
     testing::AnswerLog log;
-    EXPECT_TRUE(dispatch_command(
+    EXPECT_TRUE(make_command_handler()(
         testing::make_request("open_url", std::vector<std::uint8_t>{'h', 't'}, log)));
     const auto answers = log.now();
     ASSERT_EQ(answers.size(), 1u);
@@ -95,7 +95,7 @@ class SelftestCommand : public ::testing::Test {
         testing::AnswerLog log;
         ::testing::internal::CaptureStderr();
         EXPECT_TRUE(
-            dispatch_command(testing::make_request("selftest", nlohmann::json{{"msg", msg}}, log)));
+            make_command_handler()(testing::make_request("selftest", nlohmann::json{{"msg", msg}}, log)));
         std::string written = ::testing::internal::GetCapturedStderr();
         const auto answers = log.now();
         EXPECT_EQ(answers.size(), 1u);
@@ -125,7 +125,7 @@ TEST(DispatchCommand, SaveFileIsAnsweredOnceFromAWorker) {
     // A call without `name` is refused before anything is decoded or shown, by the task.
     testing::AnswerLog log;
     testing::FakeApp app;
-    EXPECT_TRUE(dispatch_command(
+    EXPECT_TRUE(make_command_handler()(
         testing::make_request("save_file", nlohmann::json{{"b64", "QQ=="}}, log, &app)));
     const auto answers = log.wait(5s);
     ASSERT_EQ(answers.size(), 1u);

@@ -24,6 +24,19 @@ std::uint64_t job_of(const std::string& label) {
     return std::stoull(label.substr(label.find('-') + 1));
 }
 
+// "print_silent" of an application of its own for each call, so that no call waits behind
+// another's window.
+void print_silent(platform::CommandRequest request) {
+    std::make_shared<SilentPrints>()->print_silent(std::move(request));
+}
+
+// Loads the silent print window's page and lets the engine finish its print.
+void print_and_finish(FakeApp& app, const platform::WindowBuilder& window) {
+    window.on_page_load(app, window.label, platform::PageLoadStage::Finished, window.url);
+    app.run_posted();
+    app.silent_prints.back().on_finished();
+}
+
 TEST(PrintHtml, OpensAPrintWindowOnTheJobAndAnswersNull) {
     FakeApp app;
     const auto answers =
@@ -172,6 +185,87 @@ TEST(PrintSilent, ANameWithANulPrintsNothing) {
     app.run_posted();
     EXPECT_TRUE(app.silent_prints.empty());
     EXPECT_EQ(app.closed, std::vector<std::string>{window.label});
+}
+
+// The silent prints of one application, as one page command.
+struct OneApplication {
+    FakeApp app;
+    std::shared_ptr<SilentPrints> prints = std::make_shared<SilentPrints>();
+
+    std::vector<Answer> print(const std::string& html) {
+        return call([this](platform::CommandRequest request) { prints->print_silent(std::move(request)); },
+                    &app, json{{"html", html}, {"printer", "r"}});
+    }
+};
+
+constexpr std::size_t at_once = silent_print_windows_at_once;
+
+// A burst opens as many windows as may be open at once; each receipt after them waits, answered,
+// for a window to close, and the windows open in the order of the calls.
+TEST(SilentPrints, ABurstWaitsForWindowsInCallOrder) {
+    OneApplication shop;
+    FakeApp& app = shop.app;
+    const std::size_t count = at_once + 3;
+    for (std::size_t n = 0; n < count; ++n) {
+        EXPECT_EQ(shop.print("<p>" + std::to_string(n) + "</p>"), std::vector{Answer::resolve("silent")});
+    }
+    ASSERT_EQ(app.windows.size(), at_once);
+    const std::uint64_t first = job_of(app.windows[0].label);
+
+    // Done in another order than opened: each closed window lets the next receipt in.
+    print_and_finish(app, app.windows[1]);
+    ASSERT_EQ(app.windows.size(), at_once + 1);
+    print_and_finish(app, app.windows[0]);
+    ASSERT_EQ(app.windows.size(), at_once + 2);
+    // However a window goes (the end of its web process, say), its place is given on.
+    app.close_window(app.windows[2].label);
+    ASSERT_EQ(app.windows.size(), count);
+    for (std::size_t n = 0; n < count; ++n) {
+        EXPECT_EQ(app.windows[n].label, "sprint-" + std::to_string(first + n));
+        EXPECT_EQ(print_jobs().take(first + n), "<p>" + std::to_string(n) + "</p>");
+    }
+    // With no one waiting, a closed window frees its place for the next call.
+    print_and_finish(app, app.windows[3]);
+    (void)shop.print("x");
+    EXPECT_EQ(app.windows.size(), count + 1);
+    (void)shop.print("x");
+    EXPECT_EQ(app.windows.size(), count + 1) << "every place is taken";
+}
+
+// A window whose page never finishes loading holds its place for a while only: after its turn
+// the next receipt gets a window, and the slow one stays open to print when it can.
+TEST(SilentPrints, ASlowReceiptHoldsBackTheOthersForItsTurnOnly) {
+    OneApplication shop;
+    FakeApp& app = shop.app;
+    for (std::size_t n = 0; n < at_once + 2; ++n) (void)shop.print("x");
+    ASSERT_EQ(app.windows.size(), at_once);
+    EXPECT_EQ(app.delays, std::vector(at_once, silent_print_window_turn));
+
+    app.run_delayed();
+    ASSERT_EQ(app.windows.size(), at_once + 2);
+    EXPECT_TRUE(app.closed.empty());
+    // A window whose turn is over opens nothing more as it closes, and its turn does not end
+    // twice; the two new windows still hold their places.
+    app.close_window(app.windows[0].label);
+    for (std::size_t n = 0; n < at_once; ++n) (void)shop.print("x");
+    EXPECT_EQ(app.windows.size(), at_once + 2 + (at_once - 2));
+}
+
+// A waiting receipt whose window cannot be built has no call left to answer: it is dropped, page
+// and all, and later receipts still get their windows.
+TEST(SilentPrints, AWaitingReceiptWhoseWindowCannotOpenIsDropped) {
+    OneApplication shop;
+    FakeApp& app = shop.app;
+    for (std::size_t n = 0; n < at_once + 2; ++n) (void)shop.print("kept");
+    const std::uint64_t first = job_of(app.windows[0].label);
+    app.build_error = "window with label already exists";
+    app.close_window(app.windows[0].label);
+    EXPECT_EQ(print_jobs().take(first + at_once), "") << "dropped";
+    EXPECT_EQ(print_jobs().take(first + at_once + 1), "") << "dropped";
+    app.build_error.reset();
+    (void)shop.print("x");
+    ASSERT_EQ(app.windows.size(), at_once + 1);
+    EXPECT_EQ(app.windows.back().label, "sprint-" + std::to_string(first + at_once + 2));
 }
 
 TEST(PrintCommands, ConsecutiveCallsTakeConsecutiveNumbers) {

@@ -4,6 +4,7 @@
 // the UI thread only check that they run there.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -36,7 +37,7 @@ class FakeApp final : public platform::AppHandle {
     Result<void> build_window(platform::WindowBuilder builder) override {
         expect_ui_thread();
         if (build_error) return fail(*build_error);
-        open_windows_[builder.label] = builder.title;
+        open_windows_[builder.label] = {builder.title, builder.on_closed};
         windows.push_back(std::move(builder));
         return {};
     }
@@ -49,12 +50,17 @@ class FakeApp final : public platform::AppHandle {
         expect_ui_thread();
         const auto found = open_windows_.find(label);
         if (found == open_windows_.end()) return std::nullopt;
-        return found->second;
+        return found->second.title;
     }
+    // An open window's closed hook runs once it is gone, as the shell runs it.
     void close_window(const std::string& label) override {
         expect_ui_thread();
         closed.push_back(label);
-        open_windows_.erase(label);
+        const auto found = open_windows_.find(label);
+        if (found == open_windows_.end()) return;
+        const platform::WindowClosedHook on_closed = found->second.on_closed;
+        open_windows_.erase(found);
+        if (on_closed) on_closed(*this, label);
     }
     void unminimize_and_focus(const std::string& label) override {
         expect_ui_thread();
@@ -86,6 +92,24 @@ class FakeApp final : public platform::AppHandle {
         posted_.push_back(std::move(task));
     }
 
+    // The task waits for `run_delayed`, whatever the delay.
+    void post_to_ui_thread_after(std::chrono::milliseconds delay,
+                                 std::function<void()> task) override {
+        std::lock_guard lock(posted_mutex_);
+        delays.push_back(delay);
+        delayed_.push_back(std::move(task));
+    }
+
+    // Runs the delayed tasks posted so far, in order, on the calling thread.
+    void run_delayed() {
+        std::vector<std::function<void()>> tasks;
+        {
+            std::lock_guard lock(posted_mutex_);
+            tasks = std::exchange(delayed_, {});
+        }
+        for (auto& task : tasks) task();
+    }
+
     // Runs the tasks posted so far, in order, on the calling thread.
     void run_posted() {
         std::vector<std::function<void()>> tasks;
@@ -108,12 +132,18 @@ class FakeApp final : public platform::AppHandle {
     std::vector<std::pair<std::string, std::string>> evaluated;  // label, script
     std::vector<std::string> print_dialogs;
     std::vector<SilentPrintCall> silent_prints;
+    std::vector<std::chrono::milliseconds> delays;  // of each delayed task posted
 
   private:
     config::AppContext context_;
-    std::map<std::string, std::string> open_windows_;  // label, title
+    struct OpenWindow {
+        std::string title;
+        platform::WindowClosedHook on_closed;
+    };
+    std::map<std::string, OpenWindow> open_windows_;
     std::mutex posted_mutex_;
     std::vector<std::function<void()>> posted_;
+    std::vector<std::function<void()>> delayed_;
 };
 
 }  // namespace pennon::testing
