@@ -50,7 +50,7 @@ bool dispatch_command(platform::CommandRequest request, print::SilentPrints& sil
 }  // namespace
 
 platform::CommandHandler make_command_handler() {
-    return [silent_prints = std::make_shared<print::SilentPrints>()](
+    return [silent_prints = print::SilentPrints::create()](
                platform::CommandRequest request) {
         return dispatch_command(std::move(request), *silent_prints);
     };

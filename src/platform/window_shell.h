@@ -38,6 +38,19 @@ enum class WebProcessEnd { ReloadPage, CloseWindow };
 // Application windows each run their page in a web process of their own; print windows all share
 // one process, apart from the application windows' processes.
 enum class WebProcess { Own, SharedWithPrintWindows };
+// What the page's own dialogs do (alert, confirm, prompt, the leave-page question, print()): the
+// engine shows them, or they are dismissed at once as if closed (confirm false, prompt null, the
+// page may be left) and the page's print() opens nothing. A print page has nobody to answer it,
+// and a dialog that waits unseen holds up every page of its web process.
+enum class PageDialogs { Shown, Dismissed };
+// What a window does when the web process behind its page stops answering: wait for it, or end
+// it. An ending window asks its process every `liveness_question_interval` while it is open, and
+// ends the process when a question is not answered within `unresponsive_process_grace`, which ends
+// it for every window on it (see WebProcessEnd). A print page in an endless loop would otherwise
+// hold up every print page of the shared print process for good.
+enum class UnresponsiveProcess { Wait, End };
+inline constexpr std::chrono::milliseconds liveness_question_interval{5'000};
+inline constexpr std::chrono::milliseconds unresponsive_process_grace{10'000};
 // An offscreen window lays out and paints its page at its size, but is never put on any screen:
 // no window manager, taskbar or screen ever shows it.
 enum class Visibility { OnScreen, Offscreen };
@@ -83,6 +96,8 @@ struct WindowBuilder {
     InvokeChannel invoke_channel = InvokeChannel::Disabled;
     WebProcessEnd on_web_process_end = WebProcessEnd::ReloadPage;
     WebProcess web_process = WebProcess::Own;
+    PageDialogs page_dialogs = PageDialogs::Shown;
+    UnresponsiveProcess unresponsive_process = UnresponsiveProcess::Wait;
     Visibility visibility = Visibility::OnScreen;  // an offscreen window ignores the placement above
 };
 

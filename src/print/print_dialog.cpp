@@ -36,6 +36,7 @@ void print_html(platform::CommandRequest request) {
     window.invoke_channel = platform::InvokeChannel::Disabled;
     window.web_process = platform::WebProcess::SharedWithPrintWindows;
     window.on_web_process_end = platform::WebProcessEnd::CloseWindow;
+    window.page_dialogs = platform::PageDialogs::Dismissed;
     if (auto built = request.app->build_window(std::move(window)); !built) {
         return request.reply.reject(built.error().text);
     }

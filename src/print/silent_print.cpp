@@ -29,7 +29,7 @@ void SilentPrints::print_silent(platform::CommandRequest request) {
         return request.reply.reject(url.error().text);
     }
     Print print{job, url->href(), std::move(*printer)};
-    if (in_turn_.size() >= silent_print_windows_at_once || !waiting_.empty()) {
+    if (!has_room() || !waiting_.empty()) {
         waiting_.push_back(std::move(print));
         return request.reply.resolve("silent");
     }
@@ -37,6 +37,11 @@ void SilentPrints::print_silent(platform::CommandRequest request) {
         return request.reply.reject(opened.error().text);
     }
     request.reply.resolve("silent");
+}
+
+bool SilentPrints::has_room() const {
+    return in_turn_.size() < silent_print_windows_at_once &&
+           open_.size() < silent_print_windows_at_most;
 }
 
 Result<void> SilentPrints::open_window(platform::AppHandle& app, const Print& print) {
@@ -51,6 +56,8 @@ Result<void> SilentPrints::open_window(platform::AppHandle& app, const Print& pr
     window.invoke_channel = platform::InvokeChannel::Disabled;
     window.web_process = platform::WebProcess::SharedWithPrintWindows;
     window.on_web_process_end = platform::WebProcessEnd::CloseWindow;
+    window.page_dialogs = platform::PageDialogs::Dismissed;
+    window.unresponsive_process = platform::UnresponsiveProcess::End;
     window.on_page_load = [printer = print.printer](platform::AppHandle& app,
                                                     const std::string& label,
                                                     platform::PageLoadStage stage,
@@ -59,12 +66,17 @@ Result<void> SilentPrints::open_window(platform::AppHandle& app, const Print& pr
     };
     window.on_closed = [self = shared_from_this(), job = print.job](platform::AppHandle& app,
                                                                     const std::string&) {
+        self->open_.erase(job);
         self->end_turn(app, job);
     };
+    // Counted before the build, in case the window is gone by the time the build returns.
+    open_.insert(print.job);
+    in_turn_.insert(print.job);
     if (auto built = app.build_window(std::move(window)); !built) {
+        open_.erase(print.job);
+        in_turn_.erase(print.job);
         return built;
     }
-    in_turn_.insert(print.job);
     app.post_to_ui_thread_after(silent_print_window_turn,
                                 [self = shared_from_this(), &app, job = print.job] {
                                     self->end_turn(app, job);
@@ -74,8 +86,8 @@ Result<void> SilentPrints::open_window(platform::AppHandle& app, const Print& pr
 
 void SilentPrints::end_turn(platform::AppHandle& app, std::uint64_t job) {
     expect_ui_thread();
-    if (in_turn_.erase(job) == 0) return;
-    while (in_turn_.size() < silent_print_windows_at_once && !waiting_.empty()) {
+    in_turn_.erase(job);
+    while (has_room() && !waiting_.empty()) {
         Print next = std::move(waiting_.front());
         waiting_.pop_front();
         if (auto opened = open_window(app, next); !opened) {

@@ -291,6 +291,72 @@ class TestSilentPrintIsNeverSeen(PrintTestCase):
                 self.assertEqual(watch.print_windows, set(), "a print window reached the X server")
 
 
+class TestHostileReceipts(PrintTestCase):
+    """A receipt's HTML is content, not the shop's code: whatever its script asks for, nothing is
+    shown, and the receipts after it still print."""
+
+    # What the receipt's script does, and the text it leaves on the receipt.
+    DIALOGS = [
+        ("print on load", '<script>onload = () => print()</script>', "Total 7.50 JOD"),
+        ("print at once", "<script>print()</script>", "Total 7.50 JOD"),
+        ("alert", "<script>alert('x'); document.write('after alert')</script>", "after alert"),
+        ("confirm", "<script>document.write(confirm('x') ? 'confirmed' : 'declined')</script>",
+         "declined"),
+        ("prompt", "<script>document.write('prompt ' + prompt('x', 'typed'))</script>",
+         "prompt null"),
+    ]
+
+    def test_a_receipts_dialogs_are_dismissed_unseen_and_it_prints(self):
+        calls = []
+        for n, (name, script, _) in enumerate(self.DIALOGS):
+            e2e.cups.add_queue(f"dialog-{n}")
+            hostile = RECEIPT.replace("<h1>", script + "<h1>")
+            calls.append(f'await call("{n}", "printSilent", {js(hostile)}, "dialog-{n}");'
+                         f'await call("{n}-next", "printSilent", {js(RECEIPT)}, "dialog-{n}");')
+        e2e.site.page("/print/dialogs.html", PAGE_SCRIPT + """<script>
+          (async () => {
+            while (!(await fetch("/print/dialogs-go.json", { cache: "no-store" })).ok)
+              await new Promise(r => setTimeout(r, 20));
+            %s
+          })();
+          </script>""" % "".join(calls))
+        shell = self.start_shell(env={"PENNON_URL": e2e.site.url("/print/dialogs.html")})
+        main = shell.wait_for_window("Quillary")
+        watch = ScreenWatch(shell, main)
+        e2e.site.put("/print/dialogs-go.json", "{}")
+        try:
+            for n, (name, _, text) in enumerate(self.DIALOGS):
+                with self.subTest(name):
+                    # Both print, in either order.
+                    texts = [normalized_pdf_text(job) for job in e2e.cups.wait_for_jobs(f"dialog-{n}", 2)]
+                    self.assertTrue(any(text in printed for printed in texts), texts)
+                    self.assertTrue(all("Total 7.50 JOD" in printed for printed in texts), texts)
+        finally:
+            watch.stop()
+        self.assertEqual(watch.viewable, [])
+
+    def test_a_receipt_that_never_stops_running_is_ended_and_printing_goes_on(self):
+        e2e.cups.add_queue("after-loop")
+        looping = RECEIPT.replace("<h1>", "<script>for (;;) {}</script><h1>")
+        shell, mark = self.open_page("endless", f"""
+            (async () => {{
+              await call("loop", "printSilent", {js(looping)}, "after-loop");
+              while (!(await fetch("/print/endless-go.json", {{ cache: "no-store" }})).ok)
+                await new Promise(r => setTimeout(r, 20));
+              await call("next", "printSilent", {js(RECEIPT)}, "after-loop");
+            }})();
+        """)
+        self.assertResolved(self.answer("loop", mark), "silent")
+        shell.wait_for_stderr(r'window "sprint-\d+": the web process has not answered for 10 s; '
+                              r"ending it", timeout=60)
+        e2e.site.put("/print/endless-go.json", "{}")
+        self.assertResolved(self.answer("next", mark), "silent")
+        [job] = e2e.cups.wait_for_jobs("after-loop")
+        self.assertIn("Total 7.50 JOD", normalized_pdf_text(job))
+        self.wait_for_no_print_window(shell)
+        self.assertTrue(shell.running())
+
+
 def web_processes(shell):
     """The shell's web processes (WebKitWebProcess descendants), as a set of process ids."""
     found, pending = set(), [shell.wait_for_pid()]
@@ -501,6 +567,28 @@ class TestPrintDialog(PrintTestCase):
             "dialog-title", 'call("print", "printHtml", "<p>x</p>", " فاتورة 12 ");')
         self.assertResolved(self.answer("print", mark), None)
         e2e.wait_until(lambda: shell.windows_titled(" فاتورة 12 "), what="the print window")
+
+    def test_silent_receipts_print_while_a_print_dialog_waits_for_the_user(self):
+        # The dialog's page and the receipts share the print process, so the dialog must not
+        # hold that process, and the process must not be taken for one that stopped answering.
+        e2e.cups.add_queue("beside-dialog")
+        shell, mark = self.open_page("dialog-and-silent", f"""
+            (async () => {{
+              await call("dialog", "printHtml", {js(RECEIPT)}, "");
+              while (!(await fetch("/print/dialog-and-silent-go.json", {{ cache: "no-store" }})).ok)
+                await new Promise(r => setTimeout(r, 20));
+              await call("silent", "printSilent", {js(RECEIPT)}, "beside-dialog");
+            }})();
+        """)
+        window = e2e.wait_until(lambda: shell.windows_titled(PRINT_TITLE), what="the print window")[0]
+        dialog = e2e.wait_until(lambda: self.dialog_windows(shell, window), what="the print dialog")[0]
+        e2e.site.put("/print/dialog-and-silent-go.json", "{}")
+        self.assertResolved(self.answer("silent", mark), "silent")
+        [job] = e2e.cups.wait_for_jobs("beside-dialog")
+        self.assertIn("Total 7.50 JOD", normalized_pdf_text(job))
+        self.assertTrue(e2e.x.viewable(dialog))
+        self.assertTrue(e2e.x.viewable(window))
+        self.assertNotIn("has not answered", shell.stderr)
 
     @staticmethod
     def dialog_windows(shell, print_window):

@@ -104,6 +104,8 @@ std::unique_ptr<ShellWindow> ShellWindow::build(GtkShell& shell, EngineHome home
         shell, builder.label, std::move(builder.on_navigation), std::move(builder.on_page_load)));
     self->on_web_process_end_ = builder.on_web_process_end;
     self->on_closed_ = std::move(builder.on_closed);
+    self->page_dialogs_ = builder.page_dialogs;
+    self->unresponsive_process_ = builder.unresponsive_process;
     self->last_committed_url_ = builder.url;
 
     auto settings = GRef<WebKitSettings>::adopt(webkit_settings_new());
@@ -181,12 +183,20 @@ void ShellWindow::attach_view_and_load(const std::string& url) {
     g_signal_connect(view_.get(), "web-process-terminated", G_CALLBACK(on_web_process_terminated),
                      this);
     g_signal_connect(window_.get(), "destroy", G_CALLBACK(on_destroy), this);
+    if (page_dialogs_ == PageDialogs::Dismissed) {
+        g_signal_connect(view_.get(), "script-dialog", G_CALLBACK(on_script_dialog), this);
+        g_signal_connect(view_.get(), "print", G_CALLBACK(on_page_print), this);
+    }
+    if (unresponsive_process_ == UnresponsiveProcess::End) {
+        liveness_timer_.start(liveness_question_interval, [this] { ask_whether_process_answers(); });
+    }
 
     gtk_widget_show_all(window_.get());
     webkit_web_view_load_uri(view(), url.c_str());
 }
 
 ShellWindow::~ShellWindow() {
+    if (liveness_question_) g_cancellable_cancel(liveness_question_.get());
     g_signal_handlers_disconnect_by_data(view_.get(), this);
     g_signal_handlers_disconnect_by_data(window_.get(), this);
 }
@@ -262,6 +272,21 @@ gboolean ShellWindow::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* fai
     return TRUE;
 }
 
+// The dialog is answered as closed: an alert is gone, a confirm is false, a prompt null, and a
+// leave-page question lets the page go.
+gboolean ShellWindow::on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer) {
+    if (webkit_script_dialog_get_dialog_type(dialog) == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM) {
+        webkit_script_dialog_confirm_set_confirmed(dialog, TRUE);
+    } else if (webkit_script_dialog_get_dialog_type(dialog) == WEBKIT_SCRIPT_DIALOG_CONFIRM) {
+        webkit_script_dialog_confirm_set_confirmed(dialog, FALSE);
+    }
+    return TRUE;
+}
+
+gboolean ShellWindow::on_page_print(WebKitWebView*, WebKitPrintOperation*, gpointer) {
+    return TRUE;
+}
+
 GtkWidget* ShellWindow::on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) {
     return nullptr;  // no window ever opens by itself
 }
@@ -332,6 +357,37 @@ void ShellWindow::on_web_process_terminated(WebKitWebView* view,
     self->showing_blank_ = true;
     webkit_web_view_load_uri(view, "about:blank");
     self->reload_timer_.start(wait, [self] { self->reload_after_web_process_end(); });
+}
+
+// The question goes to the page's process and back without running anything of the page: whether
+// the Copy command could run. A process busy for good (a page script in an endless loop) never
+// answers, and a process that does not answer within the grace is ended; every window on it then
+// sees its end.
+void ShellWindow::ask_whether_process_answers() {
+    liveness_question_ = GRef<GCancellable>::adopt(g_cancellable_new());
+    webkit_web_view_can_execute_editing_command(view(), WEBKIT_EDITING_COMMAND_COPY,
+                                                liveness_question_.get(), on_process_answered,
+                                                this);
+    liveness_timer_.start(unresponsive_process_grace, [this] {
+        write_stderr_line("window \"" + label_ + "\": the web process has not answered for " +
+                          std::to_string(std::chrono::duration_cast<std::chrono::seconds>(
+                                             unresponsive_process_grace)
+                                             .count()) +
+                          " s; ending it");
+        webkit_web_view_terminate_web_process(view());
+    });
+}
+
+void ShellWindow::on_process_answered(GObject* view, GAsyncResult* result, gpointer data) {
+    GError* error = nullptr;
+    webkit_web_view_can_execute_editing_command_finish(WEBKIT_WEB_VIEW(view), result, &error);
+    // Cancelled: the window is gone.
+    const bool window_gone = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+    g_clear_error(&error);
+    if (window_gone) return;
+    auto* self = static_cast<ShellWindow*>(data);
+    self->liveness_timer_.start(liveness_question_interval,
+                                [self] { self->ask_whether_process_answers(); });
 }
 
 void ShellWindow::reload_after_web_process_end() {

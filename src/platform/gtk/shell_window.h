@@ -64,6 +64,10 @@ class ShellWindow {
 
     static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
                                      WebKitPolicyDecisionType type, gpointer self);
+    static gboolean on_script_dialog(WebKitWebView* view, WebKitScriptDialog* dialog, gpointer self);
+    static gboolean on_page_print(WebKitWebView* view, WebKitPrintOperation* operation,
+                                  gpointer self);
+    static void on_process_answered(GObject* view, GAsyncResult* result, gpointer self);
     static GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpointer self);
     static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
     static gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent event, gchar* failing_uri,
@@ -73,6 +77,7 @@ class ShellWindow {
     static void on_destroy(GtkWidget* window, gpointer self);
 
     void reload_after_web_process_end();
+    void ask_whether_process_answers();
 
     GtkShell& shell_;
     std::string label_;
@@ -86,6 +91,11 @@ class ShellWindow {
 
     // After the web process ended: the page to load again, and when.
     WebProcessEnd on_web_process_end_ = WebProcessEnd::ReloadPage;
+    PageDialogs page_dialogs_ = PageDialogs::Shown;
+    UnresponsiveProcess unresponsive_process_ = UnresponsiveProcess::Wait;
+    // The next question to the web process, or the deadline of the one asked.
+    OneShotTimer liveness_timer_;
+    GRef<GCancellable> liveness_question_;  // the last question asked, cancelled with the window
     std::string last_committed_url_;  // the builder's URL until a page commits
     ReloadBackoff reload_backoff_;
     OneShotTimer reload_timer_;

@@ -27,7 +27,7 @@ std::uint64_t job_of(const std::string& label) {
 // "print_silent" of an application of its own for each call, so that no call waits behind
 // another's window.
 void print_silent(platform::CommandRequest request) {
-    std::make_shared<SilentPrints>()->print_silent(std::move(request));
+    SilentPrints::create()->print_silent(std::move(request));
 }
 
 // Loads the silent print window's page and lets the engine finish its print.
@@ -58,6 +58,8 @@ TEST(PrintHtml, OpensAPrintWindowOnTheJobAndAnswersNull) {
     EXPECT_EQ(window.focus, platform::FocusOnCreate::Take);
     EXPECT_EQ(window.visibility, platform::Visibility::OnScreen);
     EXPECT_EQ(window.web_process, platform::WebProcess::SharedWithPrintWindows);
+    EXPECT_EQ(window.page_dialogs, platform::PageDialogs::Dismissed);
+    EXPECT_EQ(window.unresponsive_process, platform::UnresponsiveProcess::Wait);
     EXPECT_EQ(window.invoke_channel, platform::InvokeChannel::Disabled);
     EXPECT_EQ(window.on_web_process_end, platform::WebProcessEnd::CloseWindow);
     EXPECT_FALSE(window.user_agent);
@@ -117,6 +119,8 @@ TEST(PrintSilent, OpensAnOffscreenWindowInThePrintProcessAndAnswersSilent) {
     EXPECT_EQ(window.inner_size->height, 600);
     EXPECT_EQ(window.visibility, platform::Visibility::Offscreen);
     EXPECT_EQ(window.web_process, platform::WebProcess::SharedWithPrintWindows);
+    EXPECT_EQ(window.page_dialogs, platform::PageDialogs::Dismissed);
+    EXPECT_EQ(window.unresponsive_process, platform::UnresponsiveProcess::End);
     EXPECT_EQ(window.invoke_channel, platform::InvokeChannel::Disabled);
     EXPECT_EQ(window.on_web_process_end, platform::WebProcessEnd::CloseWindow);
     EXPECT_FALSE(window.user_agent);
@@ -190,7 +194,7 @@ TEST(PrintSilent, ANameWithANulPrintsNothing) {
 // The silent prints of one application, as one page command.
 struct OneApplication {
     FakeApp app;
-    std::shared_ptr<SilentPrints> prints = std::make_shared<SilentPrints>();
+    std::shared_ptr<SilentPrints> prints = SilentPrints::create();
 
     std::vector<Answer> print(const std::string& html) {
         return call([this](platform::CommandRequest request) { prints->print_silent(std::move(request)); },
@@ -249,6 +253,22 @@ TEST(SilentPrints, ASlowReceiptHoldsBackTheOthersForItsTurnOnly) {
     app.close_window(app.windows[0].label);
     for (std::size_t n = 0; n < at_once; ++n) (void)shop.print("x");
     EXPECT_EQ(app.windows.size(), at_once + 2 + (at_once - 2));
+}
+
+// Windows past their turn stay open until they print, but no more than a bounded number are open:
+// receipts beyond it wait for a window to close.
+TEST(SilentPrints, WindowsPastTheirTurnAreBoundedToo) {
+    OneApplication shop;
+    FakeApp& app = shop.app;
+    for (std::size_t n = 0; n < silent_print_windows_at_most + 5; ++n) (void)shop.print("x");
+    for (int turn = 0; turn < 10; ++turn) app.run_delayed();
+    ASSERT_EQ(app.windows.size(), silent_print_windows_at_most);
+    EXPECT_TRUE(app.closed.empty());
+    app.close_window(app.windows[0].label);
+    app.close_window(app.windows[1].label);
+    EXPECT_EQ(app.windows.size(), silent_print_windows_at_most + 2);
+    for (int turn = 0; turn < 10; ++turn) app.run_delayed();
+    EXPECT_EQ(app.windows.size(), silent_print_windows_at_most + 2);
 }
 
 // A waiting receipt whose window cannot be built has no call left to answer: it is dropped, page
