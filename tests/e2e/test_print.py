@@ -33,9 +33,13 @@ DRAWER_KICK = bytes([0x1B, 0x70, 0x00, 0x19, 0xFA])
 PRINT_TITLE = "طباعة"
 
 # The page side of every test page: call(step, member, ...args) calls a member of the page
-# bridge, window.Pennon, and reports its answer to the test site as {step, ok, value | error}.
+# bridge, window.Pennon, and reports its answer to the test site as {step, ok, value | error};
+# until(path) waits until the test site serves path (the test's go-ahead).
 PAGE_SCRIPT = r"""
 <script>
+async function until(path) {
+  while (!(await fetch(path, { cache: "no-store" })).ok) await new Promise(r => setTimeout(r, 20));
+}
 async function call(step, member, ...args) {
   try {
     const value = await window.Pennon[member](...args);
@@ -263,8 +267,7 @@ class TestSilentPrintIsNeverSeen(PrintTestCase):
         # The page starts printing once the test has started watching the screen.
         e2e.site.page("/print/unseen.html", PAGE_SCRIPT + """<script>
           (async () => {
-            while (!(await fetch("/print/unseen-go.json", { cache: "no-store" })).ok)
-              await new Promise(r => setTimeout(r, 20));
+            await until("/print/unseen-go.json");
             %s
           })();
           </script>""" % calls)
@@ -315,8 +318,7 @@ class TestHostileReceipts(PrintTestCase):
                          f'await call("{n}-next", "printSilent", {js(RECEIPT)}, "dialog-{n}");')
         e2e.site.page("/print/dialogs.html", PAGE_SCRIPT + """<script>
           (async () => {
-            while (!(await fetch("/print/dialogs-go.json", { cache: "no-store" })).ok)
-              await new Promise(r => setTimeout(r, 20));
+            await until("/print/dialogs-go.json");
             %s
           })();
           </script>""" % "".join(calls))
@@ -341,8 +343,7 @@ class TestHostileReceipts(PrintTestCase):
         shell, mark = self.open_page("endless", f"""
             (async () => {{
               await call("loop", "printSilent", {js(looping)}, "after-loop");
-              while (!(await fetch("/print/endless-go.json", {{ cache: "no-store" }})).ok)
-                await new Promise(r => setTimeout(r, 20));
+              await until("/print/endless-go.json");
               await call("next", "printSilent", {js(RECEIPT)}, "after-loop");
             }})();
         """)
@@ -499,8 +500,7 @@ class TestSlowScheduler(PrintTestCase):
             }
           })();
           (async () => {
-            while (!(await fetch("/print/slow-go.json", { cache: "no-store" })).ok)
-              await new Promise(r => setTimeout(r, 20));
+            await until("/print/slow-go.json");
             longestTick = longestPing = 0;
             await Promise.all([call("printers", "printers"), call("kick", "drawer", "slow-drawer")]);
             measuring = false;
@@ -575,8 +575,7 @@ class TestPrintDialog(PrintTestCase):
         shell, mark = self.open_page("dialog-and-silent", f"""
             (async () => {{
               await call("dialog", "printHtml", {js(RECEIPT)}, "");
-              while (!(await fetch("/print/dialog-and-silent-go.json", {{ cache: "no-store" }})).ok)
-                await new Promise(r => setTimeout(r, 20));
+              await until("/print/dialog-and-silent-go.json");
               await call("silent", "printSilent", {js(RECEIPT)}, "beside-dialog");
             }})();
         """)
