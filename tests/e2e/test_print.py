@@ -204,6 +204,22 @@ class TestSilentPrintBurst(PrintTestCase):
         self.assertEqual(len(e2e.cups.jobs("burst")), count)
         self.assertEqual(e2e.cups.pending_jobs(), [])
 
+    def test_closing_the_main_window_still_prints_every_waiting_receipt_before_the_end(self):
+        e2e.x.start_window_manager()
+        e2e.cups.add_queue("closing")
+        count = 30
+        shell, mark = self.open_page("silent-closing", f"""
+            const calls = [];
+            for (let n = 0; n < {count}; ++n) calls.push(Pennon.printSilent({js(RECEIPT)}, "closing"));
+            Promise.all(calls).then(() => e2e.report({{ step: "asked" }}));
+        """)
+        main = shell.wait_for_window("Quillary")
+        self.answer("asked", mark)
+        e2e.run("xdotool", "windowactivate", "--sync", str(main))
+        e2e.x.key("alt+F4")  # the window manager asks the window to close
+        self.assertEqual(shell.wait(timeout=90), 0)
+        self.assertEqual(len(e2e.cups.jobs("closing")), count)
+
     def test_receipts_that_never_finish_loading_hold_the_next_one_back_for_a_while_only(self):
         e2e.cups.add_queue("slow-receipts")
         stuck = RECEIPT.replace("<h1>", f'<img src="{e2e.site.url("/never")}?NUMBER"><h1>')
