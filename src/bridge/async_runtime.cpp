@@ -4,7 +4,6 @@
 
 #include <condition_variable>
 #include <cstddef>
-#include <cstdio>
 #include <deque>
 #include <exception>
 #include <mutex>
@@ -13,6 +12,7 @@
 #include <system_error>
 #include <thread>
 
+#include "base/diagnostic.h"
 #include "base/fatal.h"
 
 namespace pennon::bridge {
@@ -31,11 +31,7 @@ std::string exception_text(const std::exception_ptr& exception) {
 }
 
 void log_line(std::string_view text) {
-    std::string line = "pennonry: ";
-    line += text;
-    line += '\n';
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    std::fflush(stderr);
+    write_stderr_line("pennonry: " + std::string(text));
 }
 
 // Workers are started when a task arrives and none is idle, up to `max_workers`; a task that

@@ -6,8 +6,6 @@ namespace pennon::platform {
 
 namespace {
 
-constexpr std::string_view hex_digits = "0123456789ABCDEF";
-
 bool is_unreserved(unsigned char byte) {
     return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
            (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' || byte == '_' || byte == '~';
@@ -27,9 +25,7 @@ std::string refused_navigation_url(std::string_view target) {
         if (is_unreserved(byte)) {
             url += c;
         } else {
-            url += '%';
-            url += hex_digits[byte >> 4];
-            url += hex_digits[byte & 0xF];
+            url::append_percent_byte(url, byte);
         }
     }
     return url;

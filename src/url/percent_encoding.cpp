@@ -57,14 +57,18 @@ bool in_encode_set(std::uint8_t byte, EncodeSet set) {
     return (kSets[byte] >> static_cast<int>(set)) & 1u;
 }
 
+void append_percent_byte(std::string& out, std::uint8_t byte) {
+    out.push_back('%');
+    out.push_back(kHex[byte >> 4]);
+    out.push_back(kHex[byte & 0xF]);
+}
+
 void append_percent_encoded(std::string& out, std::uint8_t byte, EncodeSet set) {
     if (!in_encode_set(byte, set)) {
         out.push_back(static_cast<char>(byte));
         return;
     }
-    out.push_back('%');
-    out.push_back(kHex[byte >> 4]);
-    out.push_back(kHex[byte & 0xF]);
+    append_percent_byte(out, byte);
 }
 
 void append_percent_encoded(std::string& out, std::string_view bytes, EncodeSet set) {

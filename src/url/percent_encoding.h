@@ -20,6 +20,9 @@ enum class EncodeSet : std::uint8_t {
 
 bool in_encode_set(std::uint8_t byte, EncodeSet set);
 
+// Appends "%" and the byte's two upper-case hex digits.
+void append_percent_byte(std::string& out, std::uint8_t byte);
+
 // Appends `byte`, percent-encoded when it is in `set`. A code point's UTF-8 bytes above U+007E
 // are all in every set, so appending them one by one is "UTF-8 percent-encode".
 void append_percent_encoded(std::string& out, std::uint8_t byte, EncodeSet set);

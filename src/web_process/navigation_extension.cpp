@@ -11,8 +11,8 @@
 #include <string>
 
 #include "platform/refused_navigation.h"
-#include "url/url.h"
 #include "shell/outside_url.h"
+#include "url/url.h"
 
 namespace {
 

@@ -326,31 +326,44 @@ class TestHostileReceipts(PrintTestCase):
     ]
 
     def test_a_receipts_dialogs_are_dismissed_unseen_and_it_prints(self):
+        for window_manager in (False, True):
+            with self.subTest(window_manager=window_manager):
+                if window_manager:
+                    e2e.x.start_window_manager()
+                self.print_dialog_receipts(f"wm-{int(window_manager)}")
+
+    def print_dialog_receipts(self, round_name):
+        """Each dialog receipt and a plain one after it, while the screen is watched."""
         calls = []
         for n, (name, script, _) in enumerate(self.DIALOGS):
-            e2e.cups.add_queue(f"dialog-{n}")
+            e2e.cups.add_queue(f"dialog-{round_name}-{n}")
             hostile = RECEIPT.replace("<h1>", script + "<h1>")
-            calls.append(f'await call("{n}", "printSilent", {js(hostile)}, "dialog-{n}");'
-                         f'await call("{n}-next", "printSilent", {js(RECEIPT)}, "dialog-{n}");')
-        e2e.site.page("/print/dialogs.html", PAGE_SCRIPT + """<script>
+            calls.append(
+                f'await call("{n}", "printSilent", {js(hostile)}, "dialog-{round_name}-{n}");'
+                f'await call("{n}-next", "printSilent", {js(RECEIPT)}, "dialog-{round_name}-{n}");')
+        e2e.site.page(f"/print/dialogs-{round_name}.html", PAGE_SCRIPT + """<script>
           (async () => {
-            await until("/print/dialogs-go.json");
+            await until("/print/dialogs-%s-go.json");
             %s
           })();
-          </script>""" % "".join(calls))
-        shell = self.start_shell(env={"PENNON_URL": e2e.site.url("/print/dialogs.html")})
+          </script>""" % (round_name, "".join(calls)))
+        shell = self.start_shell(
+            env={"PENNON_URL": e2e.site.url(f"/print/dialogs-{round_name}.html")})
         main = shell.wait_for_window("Quillary")
+        e2e.wait_until(lambda: e2e.x.viewable(main), what="the main window")
         watch = ScreenWatch(shell, main)
-        e2e.site.put("/print/dialogs-go.json", "{}")
+        e2e.site.put(f"/print/dialogs-{round_name}-go.json", "{}")
         try:
             for n, (name, _, text) in enumerate(self.DIALOGS):
                 with self.subTest(name):
                     # Both print, in either order.
-                    texts = [normalized_pdf_text(job) for job in e2e.cups.wait_for_jobs(f"dialog-{n}", 2)]
+                    texts = [normalized_pdf_text(job) for job in
+                             e2e.cups.wait_for_jobs(f"dialog-{round_name}-{n}", 2)]
                     self.assertTrue(any(text in printed for printed in texts), texts)
                     self.assertTrue(all("Total 7.50 JOD" in printed for printed in texts), texts)
         finally:
             watch.stop()
+            shell.stop()
         self.assertEqual(watch.viewable, [])
 
     def test_a_receipt_that_never_stops_running_is_ended_and_printing_goes_on(self):

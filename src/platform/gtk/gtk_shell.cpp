@@ -5,7 +5,6 @@
 #include <gtk/gtk.h>
 #include <unistd.h>
 
-
 #include <atomic>
 #include <nlohmann/json.hpp>
 #include <string_view>

@@ -1,10 +1,10 @@
 #include "platform/gtk/one_shot_timer.h"
 
-#include <algorithm>
 #include <utility>
 
 #include "base/fatal.h"
 #include "base/ui_thread.h"
+#include "platform/gtk/ui_thread.h"
 
 namespace pennon::platform::gtk {
 
@@ -16,9 +16,7 @@ void OneShotTimer::start(std::chrono::milliseconds delay, std::function<void()> 
     expect_ui_thread();
     cancel();
     task_ = std::move(task);
-    const auto interval =
-        static_cast<guint>(std::max<std::chrono::milliseconds::rep>(delay.count(), 0));
-    source_id_ = g_timeout_add(interval, fire, this);
+    source_id_ = g_timeout_add(glib_interval(delay), fire, this);
 }
 
 void OneShotTimer::cancel() {

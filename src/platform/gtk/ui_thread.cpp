@@ -31,9 +31,13 @@ void post_task(std::function<void()> task) {
     attach(g_idle_source_new(), std::move(task));
 }
 
+guint glib_interval(std::chrono::milliseconds delay) {
+    return static_cast<guint>(
+        std::clamp<std::chrono::milliseconds::rep>(delay.count(), 0, G_MAXUINT));
+}
+
 void post_task_after(std::chrono::milliseconds delay, std::function<void()> task) {
-    const auto milliseconds = std::clamp<std::chrono::milliseconds::rep>(delay.count(), 0, G_MAXUINT);
-    attach(g_timeout_source_new(static_cast<guint>(milliseconds)), std::move(task));
+    attach(g_timeout_source_new(glib_interval(delay)), std::move(task));
 }
 
 }  // namespace pennon::platform::gtk

@@ -2,6 +2,8 @@
 // and work reaches it through the default main context; no exception leaves a GLib callback.
 #pragma once
 
+#include <glib.h>
+
 #include <chrono>
 #include <functional>
 
@@ -10,6 +12,9 @@ namespace pennon::platform::gtk {
 // Queues `task` on the default main context; safe from any thread. The task always runs later,
 // never inside this call, so a caller on the UI thread is not re-entered.
 void post_task(std::function<void()> task);
+// A delay as GLib's timeouts take it: whole milliseconds, from 0 to G_MAXUINT.
+guint glib_interval(std::chrono::milliseconds delay);
+
 // Queues `task` on the default main context to run once `delay` has passed; safe from any thread.
 void post_task_after(std::chrono::milliseconds delay, std::function<void()> task);
 
