@@ -215,8 +215,7 @@ class TestSilentPrintBurst(PrintTestCase):
         """)
         main = shell.wait_for_window("Quillary")
         self.answer("asked", mark)
-        e2e.run("xdotool", "windowactivate", "--sync", str(main))
-        e2e.x.key("alt+F4")  # the window manager asks the window to close
+        e2e.x.close(main)
         self.assertEqual(shell.wait(timeout=90), 0)
         self.assertEqual(len(e2e.cups.jobs("closing")), count)
 

@@ -218,8 +218,8 @@ class TestSocket(SingleInstanceTestCase):
         first, window = self.start_first()
         self.assertTrue(SOCKET.is_socket())
         self.assertFalse(lock_is_free())
-        e2e.run("xdotool", "windowactivate", "--sync", str(window))
-        e2e.x.key("alt+F4")  # the window manager asks the window to close
+        e2e.x.close(window)
+        e2e.x.gone(window)
         self.assertEqual(first.wait(timeout=20), 0)
         self.assertFalse(SOCKET.exists())
         self.assertTrue(lock_is_free())

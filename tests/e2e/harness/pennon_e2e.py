@@ -485,6 +485,12 @@ class _X:
     def minimize(self, window):
         run("xdotool", "windowminimize", "--sync", str(window))
 
+    def close(self, window):
+        """Asks the window manager to close the window (_NET_CLOSE_WINDOW), as its close button
+        and Alt+F4 do; it sends the window WM_DELETE_WINDOW. Unlike a key press, this reaches
+        the window whatever has the keyboard focus at that moment."""
+        run("wmctrl", "-i", "-c", hex(window))
+
     def active(self):
         """The window manager's active window (_NET_ACTIVE_WINDOW), or None."""
         done = subprocess.run(["xdotool", "getactivewindow"], capture_output=True, text=True)
