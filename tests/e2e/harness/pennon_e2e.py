@@ -283,10 +283,30 @@ class Shell:
         return self.process.poll() is None
 
     def wait(self, timeout=DEFAULT_TIMEOUT):
-        """Waits for the shell to end, then ends what it left behind; returns returncode."""
-        self.process.wait(timeout)
+        """Waits for the shell to end, then ends what it left behind; returns returncode. When
+        the shell does not end in time, the error carries the stacks of its threads: they tell a
+        shell that hangs on its way out from one that was never asked to end."""
+        try:
+            self.process.wait(timeout)
+        except subprocess.TimeoutExpired as error:
+            error.add_note(self.thread_stacks())
+            raise
         self._end_group()
         return self.returncode
+
+    def thread_stacks(self):
+        """The stacks of the shell's threads as gdb prints them (frames only), or why not."""
+        pid = self.pid
+        if pid is None:
+            return "the shell's stacks: its process is gone"
+        try:
+            done = subprocess.run(["gdb", "-nx", "-batch", "-p", str(pid),
+                                   "-ex", "thread apply all bt 20"],
+                                  capture_output=True, text=True, timeout=60)
+        except (OSError, subprocess.TimeoutExpired) as error:
+            return f"the shell's stacks: gdb failed: {error}"
+        frames = [line for line in done.stdout.splitlines() if line.startswith(("Thread ", "#"))]
+        return "the shell's stacks:\n" + "\n".join(frames or [done.stderr.strip()])
 
     @property
     def returncode(self):
