@@ -217,7 +217,12 @@ class TestSilentPrintBurst(PrintTestCase):
         self.answer("asked", mark)
         e2e.x.close(main)
         self.assertEqual(shell.wait(timeout=90), 0)
+        # The shell is gone once the scheduler holds the last job; the scheduler's backend may
+        # still be writing it out.
+        e2e.cups.wait_for_jobs("closing", count)
+        time.sleep(1)  # room for a job too many
         self.assertEqual(len(e2e.cups.jobs("closing")), count)
+        self.assertEqual(e2e.cups.pending_jobs(), [])
 
     def test_receipts_that_never_finish_loading_hold_the_next_one_back_for_a_while_only(self):
         e2e.cups.add_queue("slow-receipts")
@@ -451,6 +456,38 @@ class TestPrintProcess(PrintTestCase):
         print_batch(2, 2)
         self.assertTrue(shell.running())
         self.assertLessEqual(page_processes, web_processes(shell))
+
+
+    def test_a_print_process_that_dies_in_a_burst_takes_no_later_receipt_with_it(self):
+        e2e.cups.add_queue("dying")
+        count = 24
+        before = RECEIPT.replace("Total 7.50 JOD", "Before the end")
+        after = RECEIPT.replace("Total 7.50 JOD", "After the end")
+        shell, mark = self.open_page("silent-dying", f"""
+            until("/print/burst").then(() => {{
+              for (let n = 0; n < {count}; ++n) Pennon.printSilent({js(before)}, "dying");
+            }});
+            until("/print/after").then(() => {{
+              for (let n = 0; n < 3; ++n) call("after-" + n, "printSilent", {js(after)}, "dying");
+            }});
+        """)
+        shell.wait_for_window("Quillary")
+        page_processes = e2e.wait_until(lambda: web_processes(shell), what="the page's process")
+        e2e.site.put("/print/burst", "go")
+        # The print process dies while receipts of the burst are printing and waiting.
+        e2e.cups.wait_for_jobs("dying")
+        for process in web_processes(shell) - page_processes:
+            os.kill(process, signal.SIGKILL)
+        e2e.wait_until(lambda: not web_processes(shell) - page_processes, what="the process to go")
+        time.sleep(0.5)  # the moment in which the shell hears of it through the engine
+        e2e.site.put("/print/after", "go")
+        for n in range(3):
+            self.assertResolved(self.answer(f"after-{n}", mark), "silent")
+        # Receipts that were on the process when it died are lost with it; later ones print.
+        e2e.wait_until(lambda: len([job for job in e2e.cups.jobs("dying")
+                                    if "After the end" in normalized_pdf_text(job)]) == 3,
+                       timeout=60, what="the receipts after the end")
+        self.assertTrue(shell.running())
 
 
 class TestDrawer(PrintTestCase):

@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdint>
 #include <nlohmann/json.hpp>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "base/diagnostic.h"
 #include "base/fatal.h"
@@ -102,7 +104,8 @@ Result<void> GtkShell::start(std::vector<std::pair<std::string, SchemeHandler>> 
     web_extension_folder_ = std::move(*extension_folder);
     web_context_ = GRef<WebKitWebContext>::adopt(
         webkit_web_context_new_with_website_data_manager(data_manager.get()));
-    print_process_.emplace(web_context_.get());
+    print_process_.emplace(web_context_.get(),
+                           [this](std::uint64_t process) { close_print_windows_of(process); });
     // Emitted before each web process starts, so every one of them loads the extension.
     g_signal_connect(web_context_.get(), "initialize-web-extensions",
                      G_CALLBACK(on_initialize_web_extensions), this);
@@ -300,7 +303,7 @@ Result<void> GtkShell::build_window(WindowBuilder builder) {
     std::string label = builder.label;
     ShellWindow::EngineHome home{web_context_.get(), nullptr};
     if (builder.web_process == WebProcess::SharedWithPrintWindows) {
-        home.related_view = print_process_->anchor();
+        home.print_process = &*print_process_;
     }
     auto window = ShellWindow::build(*this, home, std::move(builder),
                                      with_internals ? &*internals_script_ : nullptr);
@@ -318,6 +321,20 @@ void GtkShell::forget_window(const ShellWindow& window) {
     if (on_closed) run_guarded("a window-closed hook", [&] { on_closed(*this, label); });
     // Like any desktop program: the event loop ends when the last window is gone.
     if (windows_.empty()) gtk_main_quit();
+}
+
+// A page still loading when its process died may never hear of it; its window would stay open for
+// good and hold its place among the print windows.
+void GtkShell::close_print_windows_of(std::uint64_t process) {
+    expect_ui_thread();
+    std::vector<std::string> labels;
+    for (const auto& [label, window] : windows_) {
+        if (window->print_process() == process) labels.push_back(label);
+    }
+    for (const std::string& label : labels) {
+        write_stderr_line("window \"" + label + "\": its web process ended; closing the window");
+        close_window(label);
+    }
 }
 
 bool GtkShell::has_window(const std::string& label) const {

@@ -34,6 +34,8 @@ class GtkShell final : public AppHandle {
     // Called when a window is destroyed, however that happened: drops the window, runs its
     // window-closed hook, and ends the event loop when no window is left.
     void forget_window(const ShellWindow& window);
+    // Closes the print windows made related to that print process, which has ended.
+    void close_print_windows_of(std::uint64_t process);
 
     const config::AppContext& context() const override { return context_; }
     Result<void> build_window(WindowBuilder builder) override;

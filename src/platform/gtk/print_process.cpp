@@ -1,16 +1,20 @@
 #include "platform/gtk/print_process.h"
 
+#include <utility>
+
 #include "base/ui_thread.h"
+#include "platform/gtk/ui_thread.h"
 
 namespace pennon::platform::gtk {
 
-PrintProcess::PrintProcess(WebKitWebContext* context) : context_(context) {}
+PrintProcess::PrintProcess(WebKitWebContext* context, ProcessEnded on_process_ended)
+    : context_(context), on_process_ended_(std::move(on_process_ended)) {}
 
 PrintProcess::~PrintProcess() {
     drop_anchor();
 }
 
-WebKitWebView* PrintProcess::anchor() {
+PrintProcess::Anchor PrintProcess::anchor() {
     expect_ui_thread();
     if (anchor_process_ended_) drop_anchor();
     if (!anchor_) {
@@ -19,14 +23,24 @@ WebKitWebView* PrintProcess::anchor() {
             g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, nullptr))));
         g_signal_connect(anchor_.get(), "web-process-terminated",
                          G_CALLBACK(on_web_process_terminated), this);
+        ++anchor_process_;
     }
-    return anchor_.get();
+    return {anchor_.get(), anchor_process_};
+}
+
+void PrintProcess::process_ended(std::uint64_t process) {
+    expect_ui_thread();
+    // A window of an earlier process tells nothing about the current one, and an end is told once.
+    if (process != anchor_process_ || anchor_process_ended_) return;
+    anchor_process_ended_ = true;
+    post_task([this, process] { on_process_ended_(process); });
 }
 
 void PrintProcess::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason,
                                              gpointer data) {
     // The anchor is not released inside its own signal; the next print replaces it.
-    static_cast<PrintProcess*>(data)->anchor_process_ended_ = true;
+    auto* self = static_cast<PrintProcess*>(data);
+    self->process_ended(self->anchor_process_);
 }
 
 void PrintProcess::drop_anchor() {

@@ -5,6 +5,9 @@
 
 #include <webkit2/webkit2.h>
 
+#include <cstdint>
+#include <functional>
+
 #include "platform/gtk/gobject_ref.h"
 
 namespace pennon::platform::gtk {
@@ -12,16 +15,30 @@ namespace pennon::platform::gtk {
 // UI thread only.
 class PrintProcess {
   public:
-    explicit PrintProcess(WebKitWebContext* context);
+    // Told once for each process that ends, with its number; from the main loop, never from
+    // inside the engine's signal.
+    using ProcessEnded = std::function<void(std::uint64_t process)>;
+    PrintProcess(WebKitWebContext* context, ProcessEnded on_process_ended);
     PrintProcess(const PrintProcess&) = delete;
     PrintProcess& operator=(const PrintProcess&) = delete;
     ~PrintProcess();
 
-    // The view that a print window's view is made related to. The anchor is made on first use and
-    // loads nothing itself; the engine starts its process when the first print page loads. Once
-    // that process has ended (a crash, the system ending it) a new anchor is made, so the next
-    // print starts a fresh process rather than relying on the old one.
-    WebKitWebView* anchor();
+    // The view that a print window's view is made related to, and which process of the print
+    // windows that is: each new anchor has a number of its own.
+    struct Anchor {
+        WebKitWebView* view;
+        std::uint64_t process;
+    };
+    // The anchor is made on first use and loads nothing itself; the engine starts its process
+    // when the first print page loads. Once that process has ended (a crash, the system or the
+    // shell ending it) a new anchor is made, so the next print starts a fresh process rather than
+    // going to the old one.
+    Anchor anchor();
+    // A print window heard that its process ended. The engine does not tell every view of a
+    // process that dies (a page still loading may never hear of it), nor the anchor before the
+    // windows: a window that a print window's end opens at once must not be made related to the
+    // dead process.
+    void process_ended(std::uint64_t process);
 
   private:
     static void on_web_process_terminated(WebKitWebView* view,
@@ -29,7 +46,9 @@ class PrintProcess {
     void drop_anchor();
 
     WebKitWebContext* context_;
+    ProcessEnded on_process_ended_;
     GRef<WebKitWebView> anchor_;
+    std::uint64_t anchor_process_ = 0;  // the number of the current anchor's process
     bool anchor_process_ended_ = false;
 };
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "base/diagnostic.h"
 #include "base/fatal.h"
 #include "base/ui_thread.h"
 #include "platform/gtk/gtk_shell.h"
@@ -17,8 +18,17 @@ namespace {
 
 struct SilentPrint {
     GRef<WebKitPrintOperation> operation;
+    std::string label;
     std::function<void()> on_finished;
 };
+
+// A print that fails (its process ended, the queue refused the job) is done all the same; it is
+// not lost without a word.
+void on_silent_print_failed(WebKitPrintOperation*, GError* error, gpointer data) {
+    const auto* print = static_cast<const SilentPrint*>(data);
+    write_stderr_line("window \"" + print->label + "\": printing failed: " +
+                      (error != nullptr ? error->message : "no reason given"));
+}
 
 void on_silent_print_finished(WebKitPrintOperation* operation, gpointer data) {
     std::unique_ptr<SilentPrint> print(static_cast<SilentPrint*>(data));
@@ -69,7 +79,8 @@ Result<void> GtkShell::print_silently(const std::string& label, const SilentPrin
     webkit_print_operation_set_print_settings(operation.get(), print_settings.get());
     webkit_print_operation_set_page_setup(operation.get(), page_setup.get());
     // "failed" is always followed by "finished", which therefore ends every print exactly once.
-    auto* print = new SilentPrint{operation, std::move(on_finished)};
+    auto* print = new SilentPrint{operation, label, std::move(on_finished)};
+    g_signal_connect(operation.get(), "failed", G_CALLBACK(on_silent_print_failed), print);
     g_signal_connect(operation.get(), "finished", G_CALLBACK(on_silent_print_finished), print);
     webkit_print_operation_print(operation.get());
     return {};

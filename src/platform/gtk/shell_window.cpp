@@ -121,14 +121,19 @@ std::unique_ptr<ShellWindow> ShellWindow::build(GtkShell& shell, EngineHome home
     auto content_manager = make_content_manager(internals, builder.init_scripts);
     // The new view's floating reference becomes ours. A related view takes its web context, and
     // its web process, from the view it is related to.
-    GObject* view =
-        home.related_view != nullptr
-            ? G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", home.related_view,
-                                    "user-content-manager", content_manager.get(), "settings",
-                                    settings.get(), nullptr))
-            : G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", home.context,
-                                    "user-content-manager", content_manager.get(), "settings",
-                                    settings.get(), nullptr));
+    GObject* view = nullptr;
+    if (home.print_process != nullptr) {
+        const PrintProcess::Anchor anchor = home.print_process->anchor();
+        self->print_process_ = home.print_process;
+        self->print_process_number_ = anchor.process;
+        view = G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", anchor.view,
+                                     "user-content-manager", content_manager.get(), "settings",
+                                     settings.get(), nullptr));
+    } else {
+        view = G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", home.context,
+                                     "user-content-manager", content_manager.get(), "settings",
+                                     settings.get(), nullptr));
+    }
     self->view_ = GRef<GtkWidget>::adopt(GTK_WIDGET(g_object_ref_sink(view)));
 
     const bool offscreen = builder.visibility == Visibility::Offscreen;
@@ -321,7 +326,7 @@ void ShellWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gp
 // The engine starts no new web process by itself: the view keeps showing the last frame of a page
 // that no longer answers anything. A print window is done with; an application window loads the
 // page it last committed again, through the same load path as any other load (navigation handler,
-// injected scripts, page-load hook).
+// injected scripts, page-load hook). Windows of the print windows' process always close.
 void ShellWindow::on_web_process_terminated(WebKitWebView* view,
                                             WebKitWebProcessTerminationReason reason,
                                             gpointer data) {
@@ -336,6 +341,11 @@ void ShellWindow::on_web_process_terminated(WebKitWebView* view,
         write_stderr_line(ended + "; closing the window");
         // From the main loop, not from inside the engine's signal.
         post_task([&shell = self->shell_, label = self->label_] { shell.close_window(label); });
+        // After this window's own close: the other windows that the shell then closes with the
+        // process are those the engine did not tell.
+        if (self->print_process_ != nullptr) {
+            self->print_process_->process_ended(self->print_process_number_);
+        }
         return;
     }
     if (self->reload_timer_.pending()) {

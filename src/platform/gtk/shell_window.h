@@ -4,13 +4,16 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/result.h"
 #include "platform/gtk/gobject_ref.h"
 #include "platform/gtk/one_shot_timer.h"
+#include "platform/gtk/print_process.h"
 #include "platform/reload_backoff.h"
 #include "platform/window_shell.h"
 
@@ -28,11 +31,11 @@ struct InternalsScript {
 
 class ShellWindow {
   public:
-    // Where a new window's view runs its page: a process of its own in `context`, or the process
-    // of `related_view` when it is not null.
+    // Where a new window's view runs its page: a process of its own in `context`, or the print
+    // windows' process when `print_process` is not null.
     struct EngineHome {
         WebKitWebContext* context = nullptr;
-        WebKitWebView* related_view = nullptr;
+        PrintProcess* print_process = nullptr;
     };
     // Builds, places and shows the window and starts loading its URL. With an internals script
     // (application windows), the opener's click script and then the internals script are
@@ -46,6 +49,11 @@ class ShellWindow {
 
     const std::string& label() const { return label_; }
     const WindowClosedHook& on_closed() const { return on_closed_; }
+    // The number of the print windows' process that the view was made related to, if it was.
+    std::optional<std::uint64_t> print_process() const {
+        if (print_process_ == nullptr) return std::nullopt;
+        return print_process_number_;
+    }
     GtkWindow* window() const { return GTK_WINDOW(window_.get()); }
     WebKitWebView* view() const { return WEBKIT_WEB_VIEW(view_.get()); }
 
@@ -81,6 +89,8 @@ class ShellWindow {
 
     GtkShell& shell_;
     std::string label_;
+    PrintProcess* print_process_ = nullptr;   // the print windows' process, when shared
+    std::uint64_t print_process_number_ = 0;  // which of them the view was made related to
     NavigationHandler on_navigation_;
     PageLoadHook on_page_load_;
     WindowClosedHook on_closed_;
