@@ -457,7 +457,6 @@ class TestPrintProcess(PrintTestCase):
         self.assertTrue(shell.running())
         self.assertLessEqual(page_processes, web_processes(shell))
 
-
     def test_a_print_process_that_dies_in_a_burst_takes_no_later_receipt_with_it(self):
         e2e.cups.add_queue("dying")
         count = 24

@@ -324,12 +324,14 @@ void GtkShell::forget_window(const ShellWindow& window) {
 }
 
 // A page still loading when its process died may never hear of it; its window would stay open for
-// good and hold its place among the print windows.
+// good and hold its place among the print windows. The windows that heard close themselves.
 void GtkShell::close_print_windows_of(std::uint64_t process) {
     expect_ui_thread();
     std::vector<std::string> labels;
     for (const auto& [label, window] : windows_) {
-        if (window->print_process() == process) labels.push_back(label);
+        if (window->print_process() == process && !window->heard_of_process_end()) {
+            labels.push_back(label);
+        }
     }
     for (const std::string& label : labels) {
         write_stderr_line("window \"" + label + "\": its web process ended; closing the window");

@@ -8,6 +8,7 @@
 #include "base/fatal.h"
 #include "embedded/opener_js.h"
 #include "platform/gtk/gtk_shell.h"
+#include "platform/gtk/print_process.h"
 #include "platform/refused_navigation.h"
 #include "url/url.h"
 #include "platform/gtk/ui_thread.h"
@@ -341,8 +342,8 @@ void ShellWindow::on_web_process_terminated(WebKitWebView* view,
         write_stderr_line(ended + "; closing the window");
         // From the main loop, not from inside the engine's signal.
         post_task([&shell = self->shell_, label = self->label_] { shell.close_window(label); });
-        // After this window's own close: the other windows that the shell then closes with the
-        // process are those the engine did not tell.
+        // The shell then closes the windows of the process that the engine did not tell.
+        self->heard_of_process_end_ = true;
         if (self->print_process_ != nullptr) {
             self->print_process_->process_ended(self->print_process_number_);
         }

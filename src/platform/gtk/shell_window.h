@@ -13,13 +13,13 @@
 #include "base/result.h"
 #include "platform/gtk/gobject_ref.h"
 #include "platform/gtk/one_shot_timer.h"
-#include "platform/gtk/print_process.h"
 #include "platform/reload_backoff.h"
 #include "platform/window_shell.h"
 
 namespace pennon::platform::gtk {
 
 class GtkShell;
+class PrintProcess;
 
 // The page-side internals object's script and the engine's allow list for it: URL patterns
 // ("<origin>/*") of the documents the engine injects it into. The script checks its document
@@ -54,6 +54,8 @@ class ShellWindow {
         if (print_process_ == nullptr) return std::nullopt;
         return print_process_number_;
     }
+    // Whether the engine told this window that its web process ended (its close is then queued).
+    bool heard_of_process_end() const { return heard_of_process_end_; }
     GtkWindow* window() const { return GTK_WINDOW(window_.get()); }
     WebKitWebView* view() const { return WEBKIT_WEB_VIEW(view_.get()); }
 
@@ -91,6 +93,7 @@ class ShellWindow {
     std::string label_;
     PrintProcess* print_process_ = nullptr;   // the print windows' process, when shared
     std::uint64_t print_process_number_ = 0;  // which of them the view was made related to
+    bool heard_of_process_end_ = false;
     NavigationHandler on_navigation_;
     PageLoadHook on_page_load_;
     WindowClosedHook on_closed_;

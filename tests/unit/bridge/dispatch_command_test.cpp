@@ -66,8 +66,8 @@ TEST(DispatchCommand, ArgumentErrorsAreTheWholeAnswer) {
     };
     for (const auto& c : cases) {
         testing::AnswerLog log;
-        EXPECT_TRUE(
-            make_command_handler()(testing::make_request(c.command, nlohmann::json::parse(c.args), log)))
+        EXPECT_TRUE(make_command_handler()(
+            testing::make_request(c.command, nlohmann::json::parse(c.args), log)))
             << c.command;
         const auto answers = log.wait(5s);  // the spooler's commands answer from a worker
         ASSERT_EQ(answers.size(), 1u) << c.command << " " << c.args;
@@ -94,8 +94,8 @@ class SelftestCommand : public ::testing::Test {
     std::pair<platform::InvokeAnswer, std::string> call(const char* msg) {
         testing::AnswerLog log;
         ::testing::internal::CaptureStderr();
-        EXPECT_TRUE(
-            make_command_handler()(testing::make_request("selftest", nlohmann::json{{"msg", msg}}, log)));
+        EXPECT_TRUE(make_command_handler()(
+            testing::make_request("selftest", nlohmann::json{{"msg", msg}}, log)));
         std::string written = ::testing::internal::GetCapturedStderr();
         const auto answers = log.now();
         EXPECT_EQ(answers.size(), 1u);

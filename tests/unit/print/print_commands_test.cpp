@@ -197,8 +197,9 @@ struct OneApplication {
     std::shared_ptr<SilentPrints> prints = SilentPrints::create();
 
     std::vector<Answer> print(const std::string& html) {
-        return call([this](platform::CommandRequest request) { prints->print_silent(std::move(request)); },
-                    &app, json{{"html", html}, {"printer", "r"}});
+        return call(
+            [this](platform::CommandRequest request) { prints->print_silent(std::move(request)); },
+            &app, json{{"html", html}, {"printer", "r"}});
     }
 };
 
@@ -211,7 +212,8 @@ TEST(SilentPrints, ABurstWaitsForWindowsInCallOrder) {
     FakeApp& app = shop.app;
     const std::size_t count = at_once + 3;
     for (std::size_t n = 0; n < count; ++n) {
-        EXPECT_EQ(shop.print("<p>" + std::to_string(n) + "</p>"), std::vector{Answer::resolve("silent")});
+        EXPECT_EQ(shop.print("<p>" + std::to_string(n) + "</p>"),
+                  std::vector{Answer::resolve("silent")});
     }
     ASSERT_EQ(app.windows.size(), at_once);
     const std::uint64_t first = job_of(app.windows[0].label);
