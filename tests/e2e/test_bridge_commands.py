@@ -131,7 +131,8 @@ class TestWindowsAndLinks(LiveCase):
         e2e.wait_until(lambda: len(e2e.opened.since(opened)) >= len(expected),
                        what="the default handler to get every link")
         time.sleep(0.5)
-        self.assertEqual(e2e.opened.since(opened), expected)
+        # Each handler runs as its own process: they may finish in any order.
+        self.assertCountEqual(e2e.opened.since(opened), expected)
         # The last click opened a product page: a secondary application window, with the
         # bridge too.
         self.assertEqual(self.step(mark, "second"),

@@ -72,7 +72,7 @@ class TestDesktop(unittest.TestCase):
         for item in items:
             subprocess.run(["gio", "open", item], check=True, timeout=10)
         e2e.wait_until(lambda: len(e2e.opened.since(mark)) == len(items), what="four handler calls")
-        self.assertEqual(e2e.opened.since(mark), items)
+        self.assertCountEqual(e2e.opened.since(mark), items)
 
     def test_user_folders_live_in_the_run_folder(self):
         self.assertTrue(os.environ["HOME"].startswith(str(e2e.RUN_DIR)))
