@@ -70,10 +70,18 @@ using NavigationHandler = std::function<NavigationVerdict(const std::string& url
 using PageLoadHook =
     std::function<void(AppHandle& app, const std::string& label, PageLoadStage, const std::string& url)>;
 
-// Window-closed hook: called on the UI thread once the window is gone, however it was closed (by
-// the program, by the user, at the end of its web process), but not when the application itself
-// ends. The window's label is free again by then, and new windows may be built from the hook.
-using WindowClosedHook = std::function<void(AppHandle& app, const std::string& label)>;
+// How a window went: it was closed (by the program, the user, the window manager), or it closed
+// because the web process behind its page ended (see WebProcessEnd): the process failed (it
+// crashed, the system killed it, it ran out of memory), or the shell ended it for not answering.
+// A window of the print windows' process that is printing when its process ends closes once its
+// print is finished.
+enum class WindowEnd { Closed, WebProcessFailed, WebProcessEndedUnanswering };
+
+// Window-closed hook: called on the UI thread once the window is gone, however it was closed, but
+// not when the application itself ends. The window's label is free again by then, and new windows
+// may be built from the hook.
+using WindowClosedHook =
+    std::function<void(AppHandle& app, const std::string& label, WindowEnd end)>;
 
 // Everything the program sets on a window; every other setting stays at the shell's default
 // (decorated, resizable, visible, not maximized, the engine's own user agent, no scripts).
@@ -132,6 +140,11 @@ private:
 };
 using SchemeHandler = std::function<void(AppHandle& app, SchemeRequest, SchemeResponder)>;
 
+// How a print without a dialog ended: the job went to the spooler; the engine reported a failure
+// (an unknown printer, a queue that refuses jobs); or the page's web process ended as it printed,
+// so that nothing reached the spooler, whatever the engine said.
+enum class PrintOutcome { Printed, Failed, WebProcessEnded };
+
 // Settings of a print without a dialog; the printer's empty name means the system's default.
 enum class HeaderAndFooter { Printed, Omitted };
 enum class Backgrounds { Printed, Omitted };
@@ -166,11 +179,11 @@ public:
     // Opens the engine's print dialog for the view's page.
     virtual void open_print_dialog(const std::string& label) = 0;
     // Prints the view's page without a dialog. An error means the print could not be started
-    // (no such view, settings refused, unknown printer when the engine says so at once);
-    // otherwise `on_finished` runs once on the UI thread when the engine is done, whatever the
-    // outcome.
+    // (no such view, its web process ended, settings refused, unknown printer when the engine
+    // says so at once); otherwise `on_finished` runs once on the UI thread when the engine is
+    // done, with the outcome.
     virtual Result<void> print_silently(const std::string& label, const SilentPrintSettings& settings,
-                                        std::function<void()> on_finished) = 0;
+                                        std::function<void(PrintOutcome)> on_finished) = 0;
 
     // Safe from any thread; `task` runs soon on the UI thread.
     virtual void post_to_ui_thread(std::function<void()> task) = 0;

@@ -34,6 +34,17 @@ std::string PrintJobStore::take(std::uint64_t job) {
     return html ? std::move(*html) : std::string();
 }
 
+std::string PrintJobStore::copy(std::uint64_t job) {
+    auto html = with_jobs([&](Jobs& jobs) -> std::string {
+        if (!jobs) {
+            return {};
+        }
+        const auto entry = jobs->find(job);
+        return entry == jobs->end() ? std::string() : entry->second;
+    });
+    return html ? std::move(*html) : std::string();
+}
+
 PrintJobStore& print_jobs() {
     static PrintJobStore store;
     return store;

@@ -47,6 +47,8 @@ class PrintJobStore {
     Result<void> insert(std::uint64_t job, std::string html);
     // Removes the job and gives its text; "" when there is no such job or the store is poisoned.
     std::string take(std::uint64_t job);
+    // The job's text, left in the store; "" when there is no such job or the store is poisoned.
+    std::string copy(std::uint64_t job);
 
   private:
     std::mutex mutex_;

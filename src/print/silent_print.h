@@ -8,12 +8,18 @@
 // same. A window still open `silent_print_window_turn` after it opened (a receipt whose images
 // never arrive) no longer holds back the receipts behind it: it stays open and prints when it can,
 // and only `silent_print_windows_at_most` windows are ever open, whatever their turns.
+//
+// A receipt whose window went because its web process failed (a crash, the system killing it)
+// may not have printed, even where the engine reported it printed: it is printed again in a new
+// window, ahead of the waiting ones, up to `silent_print_attempts` times in all. A receipt whose
+// process the shell ended for not answering is not: it may be the one that never stops running.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -27,6 +33,7 @@ namespace pennon::print {
 inline constexpr std::size_t silent_print_windows_at_once = 8;
 inline constexpr std::size_t silent_print_windows_at_most = 32;
 inline constexpr std::chrono::milliseconds silent_print_window_turn{10'000};
+inline constexpr int silent_print_attempts = 2;
 
 // The silent prints of one application. UI thread only, like the commands and hooks that call it.
 class SilentPrints : public std::enable_shared_from_this<SilentPrints> {
@@ -49,33 +56,37 @@ class SilentPrints : public std::enable_shared_from_this<SilentPrints> {
         std::uint64_t job = 0;
         std::string url;
         std::string printer;
+        int attempt = 1;
+    };
+    // A receipt whose window is open, with a copy of its page for another attempt, and whether
+    // the engine is done with a print of it that its web process did not take down.
+    struct OpenPrint {
+        Print print;
+        std::string html;
+        bool done = false;
     };
     bool has_room() const;
-    Result<void> open_window(platform::AppHandle& app, const Print& print);
+    Result<void> open_window(platform::AppHandle& app, Print print);
+    // Each finished load of the window's page starts one print, from the event loop.
+    void page_loaded(platform::AppHandle& app, const std::string& label, std::uint64_t job,
+                     const std::string& printer, platform::PageLoadStage stage);
+    // Prints the window's page on the printer with no header or footer, with backgrounds and zero
+    // margins. When the print cannot start the window is closed at once.
+    void print_page(platform::AppHandle& app, const std::string& label, std::uint64_t job,
+                    std::string printer);
+    // The engine is done with the print: the window closes.
+    void print_finished(platform::AppHandle& app, const std::string& label, std::uint64_t job,
+                        platform::PrintOutcome outcome);
+    void window_closed(platform::AppHandle& app, const std::string& label, std::uint64_t job,
+                       platform::WindowEnd end);
+    // Stores the page again under a new job, first in line.
+    void print_again(const std::string& label, OpenPrint open);
     // The window of `job` closed, or its turn is over: the next waiting receipts get windows.
     void end_turn(platform::AppHandle& app, std::uint64_t job);
 
     std::deque<Print> waiting_;
-    std::set<std::uint64_t> open_;     // jobs whose windows are open
-    std::set<std::uint64_t> in_turn_;  // those of them that hold back the waiting ones
+    std::map<std::uint64_t, OpenPrint> open_;  // by job
+    std::set<std::uint64_t> in_turn_;          // jobs whose windows hold back the waiting ones
 };
-
-// One print of a silent print window's page: the window and a copy of its printer name.
-struct SilentPrintRequest {
-    std::string label;
-    std::string printer;
-};
-
-// Page-load hook of a "sprint-N" window holding its printer name: each finished load starts one
-// print on the UI thread.
-void silent_print_on_load(platform::AppHandle& app, const std::string& printer,
-                          const std::string& label, platform::PageLoadStage stage);
-
-// Prints the window's page on the request's printer with no header or footer, with backgrounds
-// and zero margins. When the print cannot start the window is closed at once.
-void print_silently(platform::AppHandle& app, SilentPrintRequest request);
-
-// The engine is done with the print, whatever its outcome: the window closes.
-void on_print_completed(platform::AppHandle& app, const std::string& label);
 
 }  // namespace pennon::print

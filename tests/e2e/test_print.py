@@ -457,35 +457,85 @@ class TestPrintProcess(PrintTestCase):
         self.assertTrue(shell.running())
         self.assertLessEqual(page_processes, web_processes(shell))
 
-    def test_a_print_process_that_dies_in_a_burst_takes_no_later_receipt_with_it(self):
-        e2e.cups.add_queue("dying")
-        count = 24
-        before = RECEIPT.replace("Total 7.50 JOD", "Before the end")
-        after = RECEIPT.replace("Total 7.50 JOD", "After the end")
-        shell, mark = self.open_page("silent-dying", f"""
-            until("/print/burst").then(() => {{
-              for (let n = 0; n < {count}; ++n) Pennon.printSilent({js(before)}, "dying");
-            }});
-            until("/print/after").then(() => {{
-              for (let n = 0; n < 3; ++n) call("after-" + n, "printSilent", {js(after)}, "dying");
-            }});
-        """)
-        shell.wait_for_window("Quillary")
-        page_processes = e2e.wait_until(lambda: web_processes(shell), what="the page's process")
-        e2e.site.put("/print/burst", "go")
-        # The print process dies while receipts of the burst are printing and waiting.
-        e2e.cups.wait_for_jobs("dying")
+    def kill_print_process(self, shell, page_processes):
         for process in web_processes(shell) - page_processes:
             os.kill(process, signal.SIGKILL)
         e2e.wait_until(lambda: not web_processes(shell) - page_processes, what="the process to go")
+
+    def dying_burst(self, case):
+        """A burst of numbered receipts whose print process is killed while the first of them
+        load (their image is held until after the kill) or as the first of them lands; then one
+        more receipt. Every receipt lands, and only once."""
+        queue, count = f"dying-{case}", 24
+        e2e.cups.add_queue(queue)
+        image = (f'<img src="{e2e.site.url("/held")}?until=/print/{case}-release&n=NUMBER">'
+                 if case == "loading" else "")
+        receipt = RECEIPT.replace("<h1>", image + "<h1>").replace("Total 7.50 JOD",
+                                                                  "Receipt number NUMBER")
+        shell, mark = self.open_page(f"silent-dying-{case}", f"""
+            const receipt = (n) => {js(receipt)}.replaceAll("NUMBER", n);
+            until("/print/{case}-burst").then(() => {{
+              for (let n = 1; n <= {count}; ++n) Pennon.printSilent(receipt(n), "{queue}");
+            }});
+            until("/print/{case}-after").then(() =>
+              call("after", "printSilent", receipt({count + 1}), "{queue}"));
+        """)
+        shell.wait_for_window("Quillary")
+        page_processes = e2e.wait_until(lambda: web_processes(shell), what="the page's process")
+        requests = e2e.site.requests.mark()
+        e2e.site.put(f"/print/{case}-burst", "go")
+        if case == "loading":
+            e2e.site.requests.wait(lambda r: r["path"].startswith("/held"), requests)
+        else:
+            e2e.cups.wait_for_jobs(queue)
+        self.kill_print_process(shell, page_processes)
+        e2e.site.put(f"/print/{case}-release", "go")
         time.sleep(0.5)  # the moment in which the shell hears of it through the engine
-        e2e.site.put("/print/after", "go")
-        for n in range(3):
-            self.assertResolved(self.answer(f"after-{n}", mark), "silent")
-        # Receipts that were on the process when it died are lost with it; later ones print.
-        e2e.wait_until(lambda: len([job for job in e2e.cups.jobs("dying")
-                                    if "After the end" in normalized_pdf_text(job)]) == 3,
-                       timeout=60, what="the receipts after the end")
+        e2e.site.put(f"/print/{case}-after", "go")
+        self.assertResolved(self.answer("after", mark), "silent")
+        jobs = e2e.cups.wait_for_jobs(queue, count + 1, timeout=90)
+        time.sleep(1)  # room for a receipt printed twice
+        numbers = [int(re.search(r"Receipt number (\d+)", normalized_pdf_text(job)).group(1))
+                   for job in e2e.cups.jobs(queue)]
+        self.assertEqual(sorted(numbers), list(range(1, count + 2)), f"{len(jobs)} jobs")
+        self.assertEqual(e2e.cups.pending_jobs(), [])
+        self.wait_for_no_print_window(shell)
+        self.assertTrue(shell.running())
+
+    def test_receipts_loading_on_a_print_process_that_dies_print_once_all_the_same(self):
+        self.dying_burst("loading")
+
+    def test_receipts_printing_on_a_print_process_that_dies_print_once_all_the_same(self):
+        self.dying_burst("printing")
+
+    def test_a_receipt_whose_process_dies_each_time_is_tried_twice_and_printing_goes_on(self):
+        e2e.cups.add_queue("doomed")
+        doomed = RECEIPT.replace("<h1>", f'<img src="{e2e.site.url("/held")}?until=/print/none&doomed">'
+                                 "<h1>")
+        shell, mark = self.open_page("silent-doomed", f"""
+            until("/print/doomed-go").then(() =>
+              call("doomed", "printSilent", {js(doomed)}, "doomed"));
+            until("/print/doomed-after").then(() =>
+              call("after", "printSilent", {js(RECEIPT)}, "doomed"));
+        """)
+        shell.wait_for_window("Quillary")
+        page_processes = e2e.wait_until(lambda: web_processes(shell), what="the page's process")
+        e2e.site.put("/print/doomed-go", "go")
+        self.assertResolved(self.answer("doomed", mark), "silent")
+
+        def doomed_requests():
+            return [r for r in e2e.site.requests.all() if r["path"].endswith("&doomed")]
+
+        for attempt in (1, 2):
+            e2e.wait_until(lambda: len(doomed_requests()) == attempt, timeout=30,
+                           what=f"attempt {attempt} of the doomed receipt")
+            self.kill_print_process(shell, page_processes)
+        time.sleep(3)
+        self.assertEqual(len(doomed_requests()), 2, "a third attempt")
+        e2e.site.put("/print/doomed-after", "go")
+        self.assertResolved(self.answer("after", mark), "silent")
+        [job] = e2e.cups.wait_for_jobs("doomed", timeout=60)
+        self.assertIn("Total 7.50 JOD", normalized_pdf_text(job))
         self.assertTrue(shell.running())
 
 

@@ -104,8 +104,9 @@ Result<void> GtkShell::start(std::vector<std::pair<std::string, SchemeHandler>> 
     web_extension_folder_ = std::move(*extension_folder);
     web_context_ = GRef<WebKitWebContext>::adopt(
         webkit_web_context_new_with_website_data_manager(data_manager.get()));
-    print_process_.emplace(web_context_.get(),
-                           [this](std::uint64_t process) { close_print_windows_of(process); });
+    print_process_.emplace(web_context_.get(), [this](std::uint64_t process, WindowEnd end) {
+        close_print_windows_of(process, end);
+    });
     // Emitted before each web process starts, so every one of them loads the extension.
     g_signal_connect(web_context_.get(), "initialize-web-extensions",
                      G_CALLBACK(on_initialize_web_extensions), this);
@@ -316,21 +317,24 @@ void GtkShell::forget_window(const ShellWindow& window) {
     if (found == windows_.end() || found->second.get() != &window) return;
     const std::string label = found->first;
     const WindowClosedHook on_closed = found->second->on_closed();
+    const WindowEnd end = found->second->process_end().value_or(WindowEnd::Closed);
     windows_.erase(found);
     // Before the check below: the hook may open windows of its own (the next waiting print).
-    if (on_closed) run_guarded("a window-closed hook", [&] { on_closed(*this, label); });
+    if (on_closed) run_guarded("a window-closed hook", [&] { on_closed(*this, label, end); });
     // Like any desktop program: the event loop ends when the last window is gone.
     if (windows_.empty()) gtk_main_quit();
 }
 
 // A page still loading when its process died may never hear of it; its window would stay open for
 // good and hold its place among the print windows. The windows that heard close themselves.
-void GtkShell::close_print_windows_of(std::uint64_t process) {
+void GtkShell::close_print_windows_of(std::uint64_t process, WindowEnd end) {
     expect_ui_thread();
     std::vector<std::string> labels;
     for (const auto& [label, window] : windows_) {
-        if (window->print_process() == process && !window->heard_of_process_end()) {
-            labels.push_back(label);
+        if (window->print_process() == process && !window->told_of_process_end()) {
+            window->tell_process_end(end);
+            // A printing window closes when its print is finished.
+            if (!window->printing()) labels.push_back(label);
         }
     }
     for (const std::string& label : labels) {

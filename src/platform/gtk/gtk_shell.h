@@ -35,7 +35,7 @@ class GtkShell final : public AppHandle {
     // window-closed hook, and ends the event loop when no window is left.
     void forget_window(const ShellWindow& window);
     // Closes the print windows made related to that print process, which has ended.
-    void close_print_windows_of(std::uint64_t process);
+    void close_print_windows_of(std::uint64_t process, WindowEnd end);
 
     const config::AppContext& context() const override { return context_; }
     Result<void> build_window(WindowBuilder builder) override;
@@ -47,13 +47,14 @@ class GtkShell final : public AppHandle {
     bool is_registered_scheme(const std::string& name) const override;
     void open_print_dialog(const std::string& label) override;
     Result<void> print_silently(const std::string& label, const SilentPrintSettings& settings,
-                                std::function<void()> on_finished) override;
+                                std::function<void(PrintOutcome)> on_finished) override;
     void post_to_ui_thread(std::function<void()> task) override;
     void post_to_ui_thread_after(std::chrono::milliseconds delay,
                                  std::function<void()> task) override;
 
   private:
     struct RegisteredScheme;
+    struct SilentPrint;
 
     ShellWindow* find_window(const std::string& label) const;
     std::string label_of(WebKitWebView* view) const;
@@ -67,6 +68,10 @@ class GtkShell final : public AppHandle {
                                           gpointer self);
     static void on_download_failed(WebKitDownload* download, GError* error, gpointer self);
     static void on_download_finished(WebKitDownload* download, gpointer self);
+    static void on_silent_print_failed(WebKitPrintOperation* operation, GError* error,
+                                       gpointer print);
+    static void on_silent_print_finished(WebKitPrintOperation* operation, gpointer print);
+    static void finish_silent_print(const SilentPrint& print, PrintOutcome outcome);
 
     config::AppContext context_;
     InvokeRouter invoke_router_;

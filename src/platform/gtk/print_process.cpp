@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "base/ui_thread.h"
+#include "platform/gtk/shell_window.h"
 #include "platform/gtk/ui_thread.h"
 
 namespace pennon::platform::gtk {
@@ -16,7 +17,7 @@ PrintProcess::~PrintProcess() {
 
 PrintProcess::Anchor PrintProcess::anchor() {
     expect_ui_thread();
-    if (anchor_process_ended_) drop_anchor();
+    if (ended_.contains(anchor_process_)) drop_anchor();
     if (!anchor_) {
         // Never put in a window: the anchor only names the process.
         anchor_ = GRef<WebKitWebView>::adopt(WEBKIT_WEB_VIEW(g_object_ref_sink(
@@ -28,25 +29,31 @@ PrintProcess::Anchor PrintProcess::anchor() {
     return {anchor_.get(), anchor_process_};
 }
 
-void PrintProcess::process_ended(std::uint64_t process) {
+void PrintProcess::process_ended(std::uint64_t process, WindowEnd end) {
     expect_ui_thread();
     // A window of an earlier process tells nothing about the current one, and an end is told once.
-    if (process != anchor_process_ || anchor_process_ended_) return;
-    anchor_process_ended_ = true;
-    post_task([this, process] { on_process_ended_(process); });
+    if (process != anchor_process_ || ended_.contains(process)) return;
+    ended_.emplace(process, end);
+    post_task([this, process, end] { on_process_ended_(process, end); });
 }
 
-void PrintProcess::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason,
+std::optional<WindowEnd> PrintProcess::end_of(std::uint64_t process) const {
+    const auto found = ended_.find(process);
+    if (found == ended_.end()) return std::nullopt;
+    return found->second;
+}
+
+void PrintProcess::on_web_process_terminated(WebKitWebView*,
+                                             WebKitWebProcessTerminationReason reason,
                                              gpointer data) {
     // The anchor is not released inside its own signal; the next print replaces it.
     auto* self = static_cast<PrintProcess*>(data);
-    self->process_ended(self->anchor_process_);
+    self->process_ended(self->anchor_process_, window_end_after(reason));
 }
 
 void PrintProcess::drop_anchor() {
     if (anchor_) g_signal_handlers_disconnect_by_data(anchor_.get(), this);
     anchor_ = GRef<WebKitWebView>();
-    anchor_process_ended_ = false;
 }
 
 }  // namespace pennon::platform::gtk

@@ -7,17 +7,20 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <optional>
 
 #include "platform/gtk/gobject_ref.h"
+#include "platform/window_shell.h"
 
 namespace pennon::platform::gtk {
 
 // UI thread only.
 class PrintProcess {
   public:
-    // Told once for each process that ends, with its number; from the main loop, never from
-    // inside the engine's signal.
-    using ProcessEnded = std::function<void(std::uint64_t process)>;
+    // Told once for each process that ends, with its number and how its windows go; from the
+    // main loop, never from inside the engine's signal.
+    using ProcessEnded = std::function<void(std::uint64_t process, WindowEnd end)>;
     PrintProcess(WebKitWebContext* context, ProcessEnded on_process_ended);
     PrintProcess(const PrintProcess&) = delete;
     PrintProcess& operator=(const PrintProcess&) = delete;
@@ -38,7 +41,9 @@ class PrintProcess {
     // process that dies (a page still loading may never hear of it), nor the anchor before the
     // windows: a window that a print window's end opens at once must not be made related to the
     // dead process.
-    void process_ended(std::uint64_t process);
+    void process_ended(std::uint64_t process, WindowEnd end);
+    // How that process ended, once a window told the shell.
+    std::optional<WindowEnd> end_of(std::uint64_t process) const;
 
   private:
     static void on_web_process_terminated(WebKitWebView* view,
@@ -49,7 +54,7 @@ class PrintProcess {
     ProcessEnded on_process_ended_;
     GRef<WebKitWebView> anchor_;
     std::uint64_t anchor_process_ = 0;  // the number of the current anchor's process
-    bool anchor_process_ended_ = false;
+    std::map<std::uint64_t, WindowEnd> ended_;  // the processes that ended, by number
 };
 
 }  // namespace pennon::platform::gtk

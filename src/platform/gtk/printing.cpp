@@ -14,29 +14,52 @@
 #include "platform/spooler.h"
 
 namespace pennon::platform::gtk {
-namespace {
 
-struct SilentPrint {
+struct GtkShell::SilentPrint {
+    GtkShell* shell;
     GRef<WebKitPrintOperation> operation;
     std::string label;
-    std::function<void()> on_finished;
+    bool failed = false;
+    std::function<void(PrintOutcome)> on_finished;
 };
 
 // A print that fails (its process ended, the queue refused the job) is done all the same; it is
 // not lost without a word.
-void on_silent_print_failed(WebKitPrintOperation*, GError* error, gpointer data) {
-    const auto* print = static_cast<const SilentPrint*>(data);
+void GtkShell::on_silent_print_failed(WebKitPrintOperation*, GError* error, gpointer data) {
+    auto* print = static_cast<SilentPrint*>(data);
+    print->failed = true;
     write_stderr_line("window \"" + print->label + "\": printing failed: " +
                       (error != nullptr ? error->message : "no reason given"));
 }
 
-void on_silent_print_finished(WebKitPrintOperation* operation, gpointer data) {
-    std::unique_ptr<SilentPrint> print(static_cast<SilentPrint*>(data));
+// The engine renders the page in its web process and hands the result to the spooler itself.
+// A print whose process dies before the result is handed over is reported finished, with no
+// failure, as the engine learns of the death, in the same turn of the loop in which it tells the
+// process's views. Whether the process ended is therefore asked from the loop after that turn.
+// A print that finishes after its window was told of the end was already with the spooler.
+// Where it cannot be told apart, the print counts as not done: a receipt printed twice is better
+// than a receipt lost.
+void GtkShell::on_silent_print_finished(WebKitPrintOperation* operation, gpointer data) {
+    std::shared_ptr<SilentPrint> print(static_cast<SilentPrint*>(data));
     g_signal_handlers_disconnect_by_data(operation, data);
-    run_guarded("a print completion", [&] { print->on_finished(); });
+    const ShellWindow* window = print->shell->find_window(print->label);
+    if (window != nullptr && window->told_of_process_end()) {
+        return finish_silent_print(
+            *print, print->failed ? PrintOutcome::WebProcessEnded : PrintOutcome::Printed);
+    }
+    post_task([print] {
+        const ShellWindow* window = print->shell->find_window(print->label);
+        finish_silent_print(*print, window != nullptr && window->process_end()
+                                        ? PrintOutcome::WebProcessEnded
+                                    : print->failed ? PrintOutcome::Failed
+                                                    : PrintOutcome::Printed);
+    });
 }
 
-}  // namespace
+void GtkShell::finish_silent_print(const SilentPrint& print, PrintOutcome outcome) {
+    if (ShellWindow* window = print.shell->find_window(print.label)) window->print_finished();
+    run_guarded("a print completion", [&] { print.on_finished(outcome); });
+}
 
 void GtkShell::open_print_dialog(const std::string& label) {
     expect_ui_thread();
@@ -51,10 +74,14 @@ void GtkShell::open_print_dialog(const std::string& label) {
 }
 
 Result<void> GtkShell::print_silently(const std::string& label, const SilentPrintSettings& settings,
-                                      std::function<void()> on_finished) {
+                                      std::function<void(PrintOutcome)> on_finished) {
     expect_ui_thread();
     ShellWindow* window = find_window(label);
     if (window == nullptr) return fail("no window with label \"" + label + "\"");
+    // The engine would report the print of a dead page finished, having printed nothing.
+    if (window->process_end()) {
+        return fail("the web process of window \"" + label + "\" has ended");
+    }
 
     auto print_settings = GRef<GtkPrintSettings>::adopt(gtk_print_settings_new());
     // With no printer named, the engine looks for the printer that GTK marks as default; name
@@ -79,9 +106,10 @@ Result<void> GtkShell::print_silently(const std::string& label, const SilentPrin
     webkit_print_operation_set_print_settings(operation.get(), print_settings.get());
     webkit_print_operation_set_page_setup(operation.get(), page_setup.get());
     // "failed" is always followed by "finished", which therefore ends every print exactly once.
-    auto* print = new SilentPrint{operation, label, std::move(on_finished)};
+    auto* print = new SilentPrint{this, operation, label, false, std::move(on_finished)};
     g_signal_connect(operation.get(), "failed", G_CALLBACK(on_silent_print_failed), print);
     g_signal_connect(operation.get(), "finished", G_CALLBACK(on_silent_print_finished), print);
+    window->print_started();
     webkit_print_operation_print(operation.get());
     return {};
 }

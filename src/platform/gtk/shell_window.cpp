@@ -324,6 +324,22 @@ void ShellWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gp
     run_guarded("a page-load hook", [&] { hook(shell, label, stage, url); });
 }
 
+std::optional<WindowEnd> ShellWindow::process_end() const {
+    if (told_process_end_ || print_process_ == nullptr) return told_process_end_;
+    return print_process_->end_of(print_process_number_);
+}
+
+void ShellWindow::print_finished() {
+    if (--prints_in_flight_ > 0 || !told_process_end_) return;
+    post_task([&shell = shell_, label = label_] { shell.close_window(label); });
+}
+
+// The shell ends a process only when it stops answering (see UnresponsiveProcess).
+WindowEnd window_end_after(WebKitWebProcessTerminationReason reason) {
+    return reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API ? WindowEnd::WebProcessEndedUnanswering
+                                                          : WindowEnd::WebProcessFailed;
+}
+
 // The engine starts no new web process by itself: the view keeps showing the last frame of a page
 // that no longer answers anything. A print window is done with; an application window loads the
 // page it last committed again, through the same load path as any other load (navigation handler,
@@ -339,13 +355,18 @@ void ShellWindow::on_web_process_terminated(WebKitWebView* view,
     const std::string ended = "window \"" + self->label_ + "\": the web process " + why;
 
     if (self->on_web_process_end_ == WebProcessEnd::CloseWindow) {
-        write_stderr_line(ended + "; closing the window");
-        // From the main loop, not from inside the engine's signal.
-        post_task([&shell = self->shell_, label = self->label_] { shell.close_window(label); });
+        self->told_process_end_ = window_end_after(reason);
+        if (self->printing()) {
+            write_stderr_line(ended + "; closing the window once its print is finished");
+        } else {
+            write_stderr_line(ended + "; closing the window");
+            // From the main loop, not from inside the engine's signal.
+            post_task([&shell = self->shell_, label = self->label_] { shell.close_window(label); });
+        }
         // The shell then closes the windows of the process that the engine did not tell.
-        self->heard_of_process_end_ = true;
         if (self->print_process_ != nullptr) {
-            self->print_process_->process_ended(self->print_process_number_);
+            self->print_process_->process_ended(self->print_process_number_,
+                                                *self->told_process_end_);
         }
         return;
     }

@@ -29,6 +29,9 @@ struct InternalsScript {
     std::vector<std::string> url_patterns;
 };
 
+// How a window goes whose web process ended for that reason.
+WindowEnd window_end_after(WebKitWebProcessTerminationReason reason);
+
 class ShellWindow {
   public:
     // Where a new window's view runs its page: a process of its own in `context`, or the print
@@ -54,8 +57,20 @@ class ShellWindow {
         if (print_process_ == nullptr) return std::nullopt;
         return print_process_number_;
     }
-    // Whether the engine told this window that its web process ended (its close is then queued).
-    bool heard_of_process_end() const { return heard_of_process_end_; }
+    // How the window's web process ended, as far as the shell knows: the engine told this window,
+    // or another window of the print windows' process.
+    std::optional<WindowEnd> process_end() const;
+    // Whether this window was told, by the engine or by the shell closing the windows of an ended
+    // process. Its close is then queued, or waits for the end of its prints.
+    bool told_of_process_end() const { return told_process_end_.has_value(); }
+    void tell_process_end(WindowEnd end) { told_process_end_ = end; }
+
+    // Silent prints of the page that the engine has not finished: a window whose process ends
+    // while one is in flight closes when the last of them is finished, since only then is it
+    // known whether its job reached the spooler.
+    bool printing() const { return prints_in_flight_ > 0; }
+    void print_started() { ++prints_in_flight_; }
+    void print_finished();
     GtkWindow* window() const { return GTK_WINDOW(window_.get()); }
     WebKitWebView* view() const { return WEBKIT_WEB_VIEW(view_.get()); }
 
@@ -93,7 +108,8 @@ class ShellWindow {
     std::string label_;
     PrintProcess* print_process_ = nullptr;   // the print windows' process, when shared
     std::uint64_t print_process_number_ = 0;  // which of them the view was made related to
-    bool heard_of_process_end_ = false;
+    std::optional<WindowEnd> told_process_end_;
+    int prints_in_flight_ = 0;
     NavigationHandler on_navigation_;
     PageLoadHook on_page_load_;
     WindowClosedHook on_closed_;

@@ -12,6 +12,7 @@ query instead of a file:
   /redirect?to=URL            302 to URL
   /attachment?name=NAME       a few bytes of application/octet-stream, as attachment NAME
   /never                      no answer ever: the request is held open
+  /held?until=PATH            held open until the overlay holds PATH, then an empty 204
 A file of the overlay may have a sidecar "<file>.http" holding JSON {"headers": {...}}: those
 headers are added to the file's answer.
 """
@@ -81,6 +82,9 @@ class SiteHandler(http.server.SimpleHTTPRequestHandler):
                 return candidate
         return os.path.join(self.options.root, *parts)
 
+    def overlay_holds(self, path):
+        return os.path.isfile(os.path.join(self.options.overlay, *self.path_parts(path)))
+
     def sidecar_headers(self):
         """The extra headers that the overlay sets for the requested file, if any."""
         path = os.path.join(self.options.overlay, *self.path_parts(self.path))
@@ -111,6 +115,10 @@ class SiteHandler(http.server.SimpleHTTPRequestHandler):
                          ("Content-Disposition", f'attachment; filename="{query["name"][0]}"')])
         elif url.path == "/never":
             threading.Event().wait()
+        elif url.path == "/held" and "until" in query:
+            while not self.overlay_holds(query["until"][0]):
+                time.sleep(0.02)
+            self.answer(204, b"", [])
         else:
             self.extra_headers = self.sidecar_headers()
             super().do_GET()

@@ -1,6 +1,7 @@
 // The two print commands against a recording application handle.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,7 +35,7 @@ void print_silent(platform::CommandRequest request) {
 void print_and_finish(FakeApp& app, const platform::WindowBuilder& window) {
     window.on_page_load(app, window.label, platform::PageLoadStage::Finished, window.url);
     app.run_posted();
-    app.silent_prints.back().on_finished();
+    app.silent_prints.back().on_finished(platform::PrintOutcome::Printed);
 }
 
 TEST(PrintHtml, OpensAPrintWindowOnTheJobAndAnswersNull) {
@@ -157,7 +158,7 @@ TEST(PrintSilent, PrintsOnEachFinishedLoadAndClosesWhenDone) {
         EXPECT_EQ(print.settings.margin_right, 0);
         EXPECT_TRUE(app.closed.empty()) << "the window stays until the print is done";
 
-        print.on_finished();
+        print.on_finished(platform::PrintOutcome::Printed);
         EXPECT_EQ(app.closed, std::vector<std::string>{window.label});
 
         // A reload before the window went away prints again.
@@ -288,6 +289,59 @@ TEST(SilentPrints, AWaitingReceiptWhoseWindowCannotOpenIsDropped) {
     (void)shop.print("x");
     ASSERT_EQ(app.windows.size(), at_once + 1);
     EXPECT_EQ(app.windows.back().label, "sprint-" + std::to_string(first + at_once + 2));
+}
+
+// A receipt whose web process failed before its print was surely done is printed again once, in
+// a new window ahead of the waiting receipts, with its page and printer; any other end is final.
+TEST(SilentPrints, AReceiptWhoseProcessFailedIsPrintedAgainOnce) {
+    using platform::PrintOutcome;
+    using platform::WindowEnd;
+    const struct {
+        const char* name;
+        std::optional<PrintOutcome> outcome;  // of a print that finished before the window went
+        WindowEnd end;
+        bool printed_again;
+    } cases[] = {
+        {"failed while loading", std::nullopt, WindowEnd::WebProcessFailed, true},
+        {"failed as it printed", PrintOutcome::WebProcessEnded, WindowEnd::WebProcessFailed, true},
+        {"failed after it printed", PrintOutcome::Printed, WindowEnd::WebProcessFailed, false},
+        {"failed after the print failed", PrintOutcome::Failed, WindowEnd::WebProcessFailed, false},
+        {"ended for not answering", std::nullopt, WindowEnd::WebProcessEndedUnanswering, false},
+        {"closed", std::nullopt, WindowEnd::Closed, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OneApplication shop;
+        FakeApp& app = shop.app;
+        (void)shop.print("<p>first</p>");
+        for (std::size_t n = 1; n < at_once + 1; ++n) (void)shop.print("<p>waiting</p>");
+        ASSERT_EQ(app.windows.size(), at_once);
+        const platform::WindowBuilder first = app.windows[0];
+        if (c.end != WindowEnd::Closed) app.process_ends[first.label] = c.end;
+        if (c.outcome) {
+            first.on_page_load(app, first.label, platform::PageLoadStage::Finished, first.url);
+            app.run_posted();
+            app.silent_prints.back().on_finished(*c.outcome);
+        }
+        app.close_window(first.label);
+        ASSERT_EQ(app.windows.size(), at_once + 1) << "one window in its place";
+        const platform::WindowBuilder& next = app.windows.back();
+        const std::uint64_t waiting_job = job_of(app.windows[at_once - 1].label) + 1;
+        if (!c.printed_again) {
+            EXPECT_EQ(job_of(next.label), waiting_job);
+            continue;
+        }
+        EXPECT_GT(job_of(next.label), waiting_job) << "a new job, ahead of the waiting one";
+        EXPECT_EQ(print_jobs().take(job_of(next.label)), "<p>first</p>");
+        next.on_page_load(app, next.label, platform::PageLoadStage::Finished, next.url);
+        app.run_posted();
+        EXPECT_EQ(app.silent_prints.back().label, next.label);
+        EXPECT_EQ(app.silent_prints.back().settings.printer, "r");
+        // The second attempt is the last.
+        app.process_ends[next.label] = WindowEnd::WebProcessFailed;
+        app.close_window(next.label);
+        EXPECT_EQ(job_of(app.windows.back().label), waiting_job);
+    }
 }
 
 TEST(PrintCommands, ConsecutiveCallsTakeConsecutiveNumbers) {

@@ -23,7 +23,7 @@ namespace pennon::testing {
 struct SilentPrintCall {
     std::string label;
     platform::SilentPrintSettings settings;
-    std::function<void()> on_finished;
+    std::function<void(platform::PrintOutcome)> on_finished;
 };
 
 class FakeApp final : public platform::AppHandle {
@@ -52,7 +52,8 @@ class FakeApp final : public platform::AppHandle {
         if (found == open_windows_.end()) return std::nullopt;
         return found->second.title;
     }
-    // An open window's closed hook runs once it is gone, as the shell runs it.
+    // An open window's closed hook runs once it is gone, as the shell runs it, with how its web
+    // process ended when a test said so (`process_ends`).
     void close_window(const std::string& label) override {
         expect_ui_thread();
         closed.push_back(label);
@@ -60,7 +61,11 @@ class FakeApp final : public platform::AppHandle {
         if (found == open_windows_.end()) return;
         const platform::WindowClosedHook on_closed = found->second.on_closed;
         open_windows_.erase(found);
-        if (on_closed) on_closed(*this, label);
+        const auto ended = process_ends.find(label);
+        if (on_closed) {
+            on_closed(*this, label,
+                      ended == process_ends.end() ? platform::WindowEnd::Closed : ended->second);
+        }
     }
     void unminimize_and_focus(const std::string& label) override {
         expect_ui_thread();
@@ -80,7 +85,7 @@ class FakeApp final : public platform::AppHandle {
     }
     Result<void> print_silently(const std::string& label,
                                 const platform::SilentPrintSettings& settings,
-                                std::function<void()> on_finished) override {
+                                std::function<void(platform::PrintOutcome)> on_finished) override {
         expect_ui_thread();
         silent_prints.push_back({label, settings, std::move(on_finished)});
         if (print_error) return fail(*print_error);
@@ -124,6 +129,8 @@ class FakeApp final : public platform::AppHandle {
     std::optional<std::string> build_error;
     std::optional<std::string> print_error;
     std::set<std::string> registered_schemes;
+    // Windows whose web process ended, and how.
+    std::map<std::string, platform::WindowEnd> process_ends;
 
     // What the handle was asked to do, in order.
     std::vector<platform::WindowBuilder> windows;
