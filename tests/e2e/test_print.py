@@ -458,9 +458,12 @@ class TestPrintProcess(PrintTestCase):
         self.assertLessEqual(page_processes, web_processes(shell))
 
     def kill_print_process(self, shell, page_processes):
-        for process in web_processes(shell) - page_processes:
+        """Kills the print process; a new one may start at once."""
+        killed = web_processes(shell) - page_processes
+        self.assertTrue(killed, "no print process")
+        for process in killed:
             os.kill(process, signal.SIGKILL)
-        e2e.wait_until(lambda: not web_processes(shell) - page_processes, what="the process to go")
+        e2e.wait_until(lambda: not web_processes(shell) & killed, what="the process to go")
 
     def dying_burst(self, case):
         """A burst of numbered receipts whose print process is killed while the first of them
