@@ -73,8 +73,8 @@ using PageLoadHook =
 // How a window went: it was closed (by the program, the user, the window manager), or it closed
 // because the web process behind its page ended (see WebProcessEnd): the process failed (it
 // crashed, the system killed it, it ran out of memory), or the shell ended it for not answering.
-// A window of the print windows' process that is printing when its process ends closes once its
-// print is finished.
+// A window of the print windows' process that is printing when its process ends is not closed
+// until its print is finished (see PrintOutcome).
 enum class WindowEnd { Closed, WebProcessFailed, WebProcessEndedUnanswering };
 
 // Window-closed hook: called on the UI thread once the window is gone, however it was closed, but
@@ -141,8 +141,8 @@ private:
 using SchemeHandler = std::function<void(AppHandle& app, SchemeRequest, SchemeResponder)>;
 
 // How a print without a dialog ended: the job went to the spooler; the engine reported a failure
-// (an unknown printer, a queue that refuses jobs); or the page's web process ended as it printed,
-// so that nothing reached the spooler, whatever the engine said.
+// (an unknown printer, a queue that refuses jobs); or the page's web process ended before the job
+// was surely with the spooler, whatever the engine said.
 enum class PrintOutcome { Printed, Failed, WebProcessEnded };
 
 // Settings of a print without a dialog; the printer's empty name means the system's default.

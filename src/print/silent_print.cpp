@@ -1,5 +1,6 @@
 #include "print/silent_print.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "base/diagnostic.h"
@@ -40,8 +41,20 @@ void SilentPrints::print_silent(platform::CommandRequest request) {
 }
 
 bool SilentPrints::has_room() const {
-    return in_turn_.size() < silent_print_windows_at_once &&
-           open_.size() < silent_print_windows_at_most;
+    if (open_.size() >= silent_print_windows_at_most) {
+        return false;
+    }
+    const bool second_attempt_in_turn = std::ranges::any_of(in_turn_, [this](std::uint64_t job) {
+        const auto open = open_.find(job);
+        return open != open_.end() && open->second.print.attempt > 1;
+    });
+    if (second_attempt_in_turn) {
+        return false;
+    }
+    if (!waiting_.empty() && waiting_.front().attempt > 1) {
+        return in_turn_.empty();
+    }
+    return in_turn_.size() < silent_print_windows_at_once;
 }
 
 Result<void> SilentPrints::open_window(platform::AppHandle& app, Print print) {
@@ -87,6 +100,8 @@ Result<void> SilentPrints::open_window(platform::AppHandle& app, Print print) {
 void SilentPrints::window_closed(platform::AppHandle& app, const std::string& label,
                                  std::uint64_t job, platform::WindowEnd end) {
     expect_ui_thread();
+    // A page that its window never asked for is of no use to anyone now.
+    (void)print_jobs().take(job);
     auto closed = open_.extract(job);
     if (closed && end == platform::WindowEnd::WebProcessFailed && !closed.mapped().done &&
         closed.mapped().print.attempt < silent_print_attempts) {

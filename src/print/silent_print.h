@@ -10,9 +10,11 @@
 // and only `silent_print_windows_at_most` windows are ever open, whatever their turns.
 //
 // A receipt whose window went because its web process failed (a crash, the system killing it)
-// may not have printed, even where the engine reported it printed: it is printed again in a new
-// window, ahead of the waiting ones, up to `silent_print_attempts` times in all. A receipt whose
-// process the shell ended for not answering is not: it may be the one that never stops running.
+// before its print was surely done is printed again in a new window, ahead of the waiting ones,
+// up to `silent_print_attempts` times in all. A second attempt prints alone during its turn, so
+// that a receipt that takes its process down takes no other receipt with it the second time. A
+// receipt whose process the shell ended for not answering is not printed again: it may be the one
+// that never stops running, and would stop printing for as long again.
 #pragma once
 
 #include <chrono>

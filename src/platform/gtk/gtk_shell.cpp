@@ -332,14 +332,14 @@ void GtkShell::close_print_windows_of(std::uint64_t process, WindowEnd end) {
     std::vector<std::string> labels;
     for (const auto& [label, window] : windows_) {
         if (window->print_process() == process && !window->told_of_process_end()) {
-            window->tell_process_end(end);
-            // A printing window closes when its print is finished.
-            if (!window->printing()) labels.push_back(label);
+            labels.push_back(label);
         }
     }
     for (const std::string& label : labels) {
-        write_stderr_line("window \"" + label + "\": its web process ended; closing the window");
-        close_window(label);
+        ShellWindow* window = find_window(label);
+        write_stderr_line("window \"" + label + "\": its web process ended; closing the window" +
+                          (window->printing() ? " once its print is finished" : ""));
+        window->tell_process_end(end);
     }
 }
 

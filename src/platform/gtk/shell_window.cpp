@@ -331,7 +331,28 @@ std::optional<WindowEnd> ShellWindow::process_end() const {
 
 void ShellWindow::print_finished() {
     if (--prints_in_flight_ > 0 || !told_process_end_) return;
+    print_end_timer_.cancel();
     post_task([&shell = shell_, label = label_] { shell.close_window(label); });
+}
+
+void ShellWindow::tell_process_end(WindowEnd end) {
+    told_process_end_ = end;
+    told_in_this_turn_ = true;
+    end_of_turn_timer_.start(std::chrono::milliseconds::zero(),
+                             [this] { told_in_this_turn_ = false; });
+    if (!printing()) {
+        // From the main loop, not from inside the engine's signal.
+        post_task([&shell = shell_, label = label_] { shell.close_window(label); });
+        return;
+    }
+    print_end_timer_.start(print_end_grace, [this] {
+        write_stderr_line("window \"" + label_ + "\": its print did not finish " +
+                          std::to_string(std::chrono::duration_cast<std::chrono::seconds>(
+                                             print_end_grace)
+                                             .count()) +
+                          " s after its web process ended; closing the window");
+        post_task([&shell = shell_, label = label_] { shell.close_window(label); });
+    });
 }
 
 // The shell ends a process only when it stops answering (see UnresponsiveProcess).
@@ -355,14 +376,10 @@ void ShellWindow::on_web_process_terminated(WebKitWebView* view,
     const std::string ended = "window \"" + self->label_ + "\": the web process " + why;
 
     if (self->on_web_process_end_ == WebProcessEnd::CloseWindow) {
-        self->told_process_end_ = window_end_after(reason);
-        if (self->printing()) {
-            write_stderr_line(ended + "; closing the window once its print is finished");
-        } else {
-            write_stderr_line(ended + "; closing the window");
-            // From the main loop, not from inside the engine's signal.
-            post_task([&shell = self->shell_, label = self->label_] { shell.close_window(label); });
-        }
+        write_stderr_line(ended + (self->printing()
+                                       ? "; closing the window once its print is finished"
+                                       : "; closing the window"));
+        self->tell_process_end(window_end_after(reason));
         // The shell then closes the windows of the process that the engine did not tell.
         if (self->print_process_ != nullptr) {
             self->print_process_->process_ended(self->print_process_number_,

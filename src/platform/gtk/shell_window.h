@@ -4,6 +4,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -31,6 +32,10 @@ struct InternalsScript {
 
 // How a window goes whose web process ended for that reason.
 WindowEnd window_end_after(WebKitWebProcessTerminationReason reason);
+
+// How long a print window whose process ended waits for its prints to finish: the engine reports
+// every print finished, but a window that waited for good would keep the program from ending.
+inline constexpr std::chrono::milliseconds print_end_grace{30'000};
 
 class ShellWindow {
   public:
@@ -61,13 +66,16 @@ class ShellWindow {
     // or another window of the print windows' process.
     std::optional<WindowEnd> process_end() const;
     // Whether this window was told, by the engine or by the shell closing the windows of an ended
-    // process. Its close is then queued, or waits for the end of its prints.
+    // process, and whether that was in the current turn of the main loop. Its close is then
+    // queued, or waits for the end of its prints.
     bool told_of_process_end() const { return told_process_end_.has_value(); }
-    void tell_process_end(WindowEnd end) { told_process_end_ = end; }
+    bool told_in_this_turn() const { return told_in_this_turn_; }
+    // Tells the window; its close is queued unless it is printing.
+    void tell_process_end(WindowEnd end);
 
     // Silent prints of the page that the engine has not finished: a window whose process ends
-    // while one is in flight closes when the last of them is finished, since only then is it
-    // known whether its job reached the spooler.
+    // while one is in flight is not closed until the last of them is finished, since only then
+    // is it known whether its job reached the spooler, or until `print_end_grace` has passed.
     bool printing() const { return prints_in_flight_ > 0; }
     void print_started() { ++prints_in_flight_; }
     void print_finished();
@@ -109,7 +117,10 @@ class ShellWindow {
     PrintProcess* print_process_ = nullptr;   // the print windows' process, when shared
     std::uint64_t print_process_number_ = 0;  // which of them the view was made related to
     std::optional<WindowEnd> told_process_end_;
+    bool told_in_this_turn_ = false;
+    OneShotTimer end_of_turn_timer_;  // clears told_in_this_turn_
     int prints_in_flight_ = 0;
+    OneShotTimer print_end_timer_;  // the wait of a told window for its prints
     NavigationHandler on_navigation_;
     PageLoadHook on_page_load_;
     WindowClosedHook on_closed_;

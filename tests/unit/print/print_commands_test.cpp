@@ -229,7 +229,8 @@ TEST(SilentPrints, ABurstWaitsForWindowsInCallOrder) {
     ASSERT_EQ(app.windows.size(), count);
     for (std::size_t n = 0; n < count; ++n) {
         EXPECT_EQ(app.windows[n].label, "sprint-" + std::to_string(first + n));
-        EXPECT_EQ(print_jobs().take(first + n), "<p>" + std::to_string(n) + "</p>");
+        // The page of a window that went is not kept.
+        EXPECT_EQ(print_jobs().take(first + n), n < 3 ? "" : "<p>" + std::to_string(n) + "</p>");
     }
     // With no one waiting, a closed window frees its place for the next call.
     print_and_finish(app, app.windows[3]);
@@ -293,6 +294,7 @@ TEST(SilentPrints, AWaitingReceiptWhoseWindowCannotOpenIsDropped) {
 
 // A receipt whose web process failed before its print was surely done is printed again once, in
 // a new window ahead of the waiting receipts, with its page and printer; any other end is final.
+// The second attempt waits for the windows in their turn, and prints alone during its own.
 TEST(SilentPrints, AReceiptWhoseProcessFailedIsPrintedAgainOnce) {
     using platform::PrintOutcome;
     using platform::WindowEnd;
@@ -324,22 +326,26 @@ TEST(SilentPrints, AReceiptWhoseProcessFailedIsPrintedAgainOnce) {
             app.silent_prints.back().on_finished(*c.outcome);
         }
         app.close_window(first.label);
-        ASSERT_EQ(app.windows.size(), at_once + 1) << "one window in its place";
-        const platform::WindowBuilder& next = app.windows.back();
         const std::uint64_t waiting_job = job_of(app.windows[at_once - 1].label) + 1;
         if (!c.printed_again) {
-            EXPECT_EQ(job_of(next.label), waiting_job);
+            ASSERT_EQ(app.windows.size(), at_once + 1) << "the waiting one in its place";
+            EXPECT_EQ(job_of(app.windows.back().label), waiting_job);
             continue;
         }
+        ASSERT_EQ(app.windows.size(), at_once) << "the second attempt waits for the others' turns";
+        app.run_delayed();
+        ASSERT_EQ(app.windows.size(), at_once + 1) << "and then prints alone";
+        const platform::WindowBuilder& next = app.windows.back();
         EXPECT_GT(job_of(next.label), waiting_job) << "a new job, ahead of the waiting one";
         EXPECT_EQ(print_jobs().take(job_of(next.label)), "<p>first</p>");
         next.on_page_load(app, next.label, platform::PageLoadStage::Finished, next.url);
         app.run_posted();
         EXPECT_EQ(app.silent_prints.back().label, next.label);
         EXPECT_EQ(app.silent_prints.back().settings.printer, "r");
-        // The second attempt is the last.
+        // The second attempt is the last, and the waiting receipt goes on.
         app.process_ends[next.label] = WindowEnd::WebProcessFailed;
         app.close_window(next.label);
+        ASSERT_EQ(app.windows.size(), at_once + 2);
         EXPECT_EQ(job_of(app.windows.back().label), waiting_job);
     }
 }
