@@ -17,6 +17,11 @@
 namespace pennon::platform::gtk {
 namespace {
 
+// "10" for ten seconds, as the lines on stderr give a wait.
+std::string whole_seconds(std::chrono::milliseconds wait) {
+    return std::to_string(std::chrono::duration_cast<std::chrono::seconds>(wait).count());
+}
+
 int to_pixels(double logical) {
     return static_cast<int>(std::lround(logical));
 }
@@ -332,6 +337,11 @@ std::optional<WindowEnd> ShellWindow::process_end() const {
 void ShellWindow::print_finished() {
     if (--prints_in_flight_ > 0 || !told_process_end_) return;
     print_end_timer_.cancel();
+    close_from_the_loop();
+}
+
+// From the main loop, not from inside whatever engine signal or timer asks for it.
+void ShellWindow::close_from_the_loop() {
     post_task([&shell = shell_, label = label_] { shell.close_window(label); });
 }
 
@@ -341,17 +351,14 @@ void ShellWindow::tell_process_end(WindowEnd end) {
     end_of_turn_timer_.start(std::chrono::milliseconds::zero(),
                              [this] { told_in_this_turn_ = false; });
     if (!printing()) {
-        // From the main loop, not from inside the engine's signal.
-        post_task([&shell = shell_, label = label_] { shell.close_window(label); });
+        close_from_the_loop();
         return;
     }
     print_end_timer_.start(print_end_grace, [this] {
         write_stderr_line("window \"" + label_ + "\": its print did not finish " +
-                          std::to_string(std::chrono::duration_cast<std::chrono::seconds>(
-                                             print_end_grace)
-                                             .count()) +
+                          whole_seconds(print_end_grace) +
                           " s after its web process ended; closing the window");
-        post_task([&shell = shell_, label = label_] { shell.close_window(label); });
+        close_from_the_loop();
     });
 }
 
@@ -419,10 +426,7 @@ void ShellWindow::ask_whether_process_answers() {
                                                 this);
     liveness_timer_.start(unresponsive_process_grace, [this] {
         write_stderr_line("window \"" + label_ + "\": the web process has not answered for " +
-                          std::to_string(std::chrono::duration_cast<std::chrono::seconds>(
-                                             unresponsive_process_grace)
-                                             .count()) +
-                          " s; ending it");
+                          whole_seconds(unresponsive_process_grace) + " s; ending it");
         webkit_web_view_terminate_web_process(view());
     });
 }

@@ -110,6 +110,7 @@ class ShellWindow {
     static void on_destroy(GtkWidget* window, gpointer self);
 
     void reload_after_web_process_end();
+    void close_from_the_loop();
     void ask_whether_process_answers();
 
     GtkShell& shell_;
