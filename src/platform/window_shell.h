@@ -74,7 +74,7 @@ using PageLoadHook =
 // because the web process behind its page ended (see WebProcessEnd): the process failed (it
 // crashed, the system killed it, it ran out of memory), or the shell ended it for not answering.
 // A window of the print windows' process that is printing when its process ends is not closed
-// until its print is finished (see PrintOutcome).
+// until its print is finished (see PrintOutcome), or until a grace has passed.
 enum class WindowEnd { Closed, WebProcessFailed, WebProcessEndedUnanswering };
 
 // Window-closed hook: called on the UI thread once the window is gone, however it was closed, but

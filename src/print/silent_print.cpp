@@ -103,9 +103,14 @@ void SilentPrints::window_closed(platform::AppHandle& app, const std::string& la
     // A page that its window never asked for is of no use to anyone now.
     (void)print_jobs().take(job);
     auto closed = open_.extract(job);
-    if (closed && end == platform::WindowEnd::WebProcessFailed && !closed.mapped().done &&
-        closed.mapped().print.attempt < silent_print_attempts) {
-        print_again(label, std::move(closed.mapped()));
+    if (closed && end == platform::WindowEnd::WebProcessFailed && !closed.mapped().done) {
+        if (closed.mapped().print.attempt < silent_print_attempts) {
+            print_again(label, std::move(closed.mapped()));
+        } else {
+            write_stderr_line("window \"" + label +
+                              "\": its web process failed again before the page was surely "
+                              "printed; it is not printed again");
+        }
     }
     end_turn(app, job);
 }

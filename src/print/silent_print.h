@@ -11,8 +11,9 @@
 //
 // A receipt whose window went because its web process failed (a crash, the system killing it)
 // before its print was surely done is printed again in a new window, ahead of the waiting ones,
-// up to `silent_print_attempts` times in all. A second attempt prints alone during its turn, so
-// that a receipt that takes its process down takes no other receipt with it the second time. A
+// up to `silent_print_attempts` times in all. No other window opens during a second attempt's
+// turn, so that a receipt that takes its process down at once takes no receipt opened after it
+// with it; windows already open past their turn still share the process. A
 // receipt whose process the shell ended for not answering is not printed again: it may be the one
 // that never stops running, and would stop printing for as long again.
 #pragma once

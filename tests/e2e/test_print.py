@@ -533,6 +533,8 @@ class TestPrintProcess(PrintTestCase):
             e2e.wait_until(lambda: len(doomed_requests()) == attempt, timeout=30,
                            what=f"attempt {attempt} of the doomed receipt")
             self.kill_print_process(shell, page_processes)
+        shell.wait_for_stderr(r'window "sprint-\d+": its web process failed again before the page '
+                              r"was surely printed; it is not printed again")
         time.sleep(3)
         self.assertEqual(len(doomed_requests()), 2, "a third attempt")
         e2e.site.put("/print/doomed-after", "go")

@@ -337,9 +337,10 @@ void GtkShell::close_print_windows_of(std::uint64_t process, WindowEnd end) {
     }
     for (const std::string& label : labels) {
         ShellWindow* window = find_window(label);
+        if (window == nullptr) continue;
         write_stderr_line("window \"" + label + "\": its web process ended; closing the window" +
                           (window->printing() ? " once its print is finished" : ""));
-        window->tell_process_end(end);
+        window->tell_process_end(end, ShellWindow::Teller::Shell);
     }
 }
 

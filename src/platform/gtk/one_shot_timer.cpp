@@ -19,6 +19,13 @@ void OneShotTimer::start(std::chrono::milliseconds delay, std::function<void()> 
     source_id_ = g_timeout_add(glib_interval(delay), fire, this);
 }
 
+void OneShotTimer::start_after_pending_work(std::function<void()> task) {
+    expect_ui_thread();
+    cancel();
+    task_ = std::move(task);
+    source_id_ = g_idle_add_full(G_PRIORITY_LOW, fire, this, nullptr);
+}
+
 void OneShotTimer::cancel() {
     expect_ui_thread();
     if (source_id_ != 0) g_source_remove(std::exchange(source_id_, 0));

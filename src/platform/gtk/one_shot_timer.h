@@ -18,6 +18,8 @@ class OneShotTimer {
 
     // The task may destroy the timer's owner: the timer is no longer touched once it runs.
     void start(std::chrono::milliseconds delay, std::function<void()> task);
+    // Runs the task once the loop has no other work ready, the engine's pending events included.
+    void start_after_pending_work(std::function<void()> task);
     void cancel();
     bool pending() const { return source_id_ != 0; }
 

@@ -34,18 +34,17 @@ void GtkShell::on_silent_print_failed(WebKitPrintOperation*, GError* error, gpoi
 
 // The engine renders the page in its web process and hands the result to the spooler itself.
 // A print whose process dies before the result is handed over is reported finished, with no
-// failure, as the engine learns of the death, in the same turn of the loop in which it tells the
-// process's views. Whether the process ended is therefore asked from the loop after that turn.
-// A print that finishes in a later turn than the one in which its window was told of the end was
+// failure, as the engine learns of the death, along with its telling the process's views.
+// Whether the process ended is therefore asked once the engine's pending work is done. A print
+// that finishes after the engine told its window of the end, and after the work pending then, was
 // already with the spooler. Where it cannot be told apart, the print counts as not done: a
 // receipt printed twice is better than a receipt lost.
 void GtkShell::on_silent_print_finished(WebKitPrintOperation* operation, gpointer data) {
     std::shared_ptr<SilentPrint> print(static_cast<SilentPrint*>(data));
     g_signal_handlers_disconnect_by_data(operation, data);
     const ShellWindow* window = print->shell->find_window(print->label);
-    const bool told_earlier = window != nullptr && window->told_of_process_end() &&
-                              !window->told_in_this_turn();
-    post_task([print, told_earlier] {
+    const bool told_earlier = window != nullptr && window->told_by_engine_earlier();
+    post_task_after_pending_work([print, told_earlier] {
         const ShellWindow* window = print->shell->find_window(print->label);
         const bool ended = window != nullptr && window->process_end();
         finish_silent_print(*print, told_earlier ? (print->failed ? PrintOutcome::WebProcessEnded

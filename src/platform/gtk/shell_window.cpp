@@ -345,11 +345,11 @@ void ShellWindow::close_from_the_loop() {
     post_task([&shell = shell_, label = label_] { shell.close_window(label); });
 }
 
-void ShellWindow::tell_process_end(WindowEnd end) {
+void ShellWindow::tell_process_end(WindowEnd end, Teller teller) {
     told_process_end_ = end;
+    told_by_engine_ = teller == Teller::Engine;
     told_in_this_turn_ = true;
-    end_of_turn_timer_.start(std::chrono::milliseconds::zero(),
-                             [this] { told_in_this_turn_ = false; });
+    end_of_turn_timer_.start_after_pending_work([this] { told_in_this_turn_ = false; });
     if (!printing()) {
         close_from_the_loop();
         return;
@@ -386,7 +386,7 @@ void ShellWindow::on_web_process_terminated(WebKitWebView* view,
         write_stderr_line(ended + (self->printing()
                                        ? "; closing the window once its print is finished"
                                        : "; closing the window"));
-        self->tell_process_end(window_end_after(reason));
+        self->tell_process_end(window_end_after(reason), Teller::Engine);
         // The shell then closes the windows of the process that the engine did not tell.
         if (self->print_process_ != nullptr) {
             self->print_process_->process_ended(self->print_process_number_,

@@ -66,12 +66,14 @@ class ShellWindow {
     // or another window of the print windows' process.
     std::optional<WindowEnd> process_end() const;
     // Whether this window was told, by the engine or by the shell closing the windows of an ended
-    // process, and whether that was in the current turn of the main loop. Its close is then
-    // queued, or waits for the end of its prints.
+    // process. Its close is then queued, or waits for the end of its prints.
     bool told_of_process_end() const { return told_process_end_.has_value(); }
-    bool told_in_this_turn() const { return told_in_this_turn_; }
+    // Whether the engine itself told the window, before the work that was pending then was done:
+    // what the engine reports after that was not cut short by the process's end.
+    bool told_by_engine_earlier() const { return told_by_engine_ && !told_in_this_turn_; }
     // Tells the window; its close is queued unless it is printing.
-    void tell_process_end(WindowEnd end);
+    enum class Teller { Engine, Shell };
+    void tell_process_end(WindowEnd end, Teller teller);
 
     // Silent prints of the page that the engine has not finished: a window whose process ends
     // while one is in flight is not closed until the last of them is finished, since only then
@@ -118,6 +120,7 @@ class ShellWindow {
     PrintProcess* print_process_ = nullptr;   // the print windows' process, when shared
     std::uint64_t print_process_number_ = 0;  // which of them the view was made related to
     std::optional<WindowEnd> told_process_end_;
+    bool told_by_engine_ = false;
     bool told_in_this_turn_ = false;
     OneShotTimer end_of_turn_timer_;  // clears told_in_this_turn_
     int prints_in_flight_ = 0;

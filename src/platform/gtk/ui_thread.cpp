@@ -18,8 +18,8 @@ void free_task(gpointer data) {
     delete static_cast<std::function<void()>*>(data);
 }
 
-void attach(GSource* source, std::function<void()> task) {
-    g_source_set_priority(source, G_PRIORITY_DEFAULT);
+void attach(GSource* source, std::function<void()> task, gint priority = G_PRIORITY_DEFAULT) {
+    g_source_set_priority(source, priority);
     g_source_set_callback(source, run_task, new std::function<void()>(std::move(task)), free_task);
     g_source_attach(source, g_main_context_default());
     g_source_unref(source);
@@ -38,6 +38,10 @@ guint glib_interval(std::chrono::milliseconds delay) {
 
 void post_task_after(std::chrono::milliseconds delay, std::function<void()> task) {
     attach(g_timeout_source_new(glib_interval(delay)), std::move(task));
+}
+
+void post_task_after_pending_work(std::function<void()> task) {
+    attach(g_idle_source_new(), std::move(task), G_PRIORITY_LOW);
 }
 
 }  // namespace pennon::platform::gtk

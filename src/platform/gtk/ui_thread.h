@@ -18,4 +18,8 @@ guint glib_interval(std::chrono::milliseconds delay);
 // Queues `task` on the default main context to run once `delay` has passed; safe from any thread.
 void post_task_after(std::chrono::milliseconds delay, std::function<void()> task);
 
+// Queues `task` on the default main context at a low priority: it runs once the loop has no
+// other work ready, the engine's pending events included. Safe from any thread.
+void post_task_after_pending_work(std::function<void()> task);
+
 }  // namespace pennon::platform::gtk
