@@ -1,6 +1,5 @@
 #include "print/silent_print.h"
 
-#include <algorithm>
 #include <utility>
 
 #include "base/diagnostic.h"
@@ -41,20 +40,8 @@ void SilentPrints::print_silent(platform::CommandRequest request) {
 }
 
 bool SilentPrints::has_room() const {
-    if (open_.size() >= silent_print_windows_at_most) {
-        return false;
-    }
-    const bool second_attempt_in_turn = std::ranges::any_of(in_turn_, [this](std::uint64_t job) {
-        const auto open = open_.find(job);
-        return open != open_.end() && open->second.print.attempt > 1;
-    });
-    if (second_attempt_in_turn) {
-        return false;
-    }
-    if (!waiting_.empty() && waiting_.front().attempt > 1) {
-        return in_turn_.empty();
-    }
-    return in_turn_.size() < silent_print_windows_at_once;
+    return in_turn_.size() < silent_print_windows_at_once &&
+           open_.size() < silent_print_windows_at_most;
 }
 
 Result<void> SilentPrints::open_window(platform::AppHandle& app, Print print) {

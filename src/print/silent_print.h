@@ -11,9 +11,9 @@
 //
 // A receipt whose window went because its web process failed (a crash, the system killing it)
 // before its print was surely done is printed again in a new window, ahead of the waiting ones,
-// up to `silent_print_attempts` times in all. No other window opens during a second attempt's
-// turn, so that a receipt that takes its process down at once takes no receipt opened after it
-// with it; windows already open past their turn still share the process. A
+// up to `silent_print_attempts` times in all. Second attempts open like first ones: holding later
+// receipts back for each of them in turn would stop printing for a turn per receipt whose images
+// never arrive. A
 // receipt whose process the shell ended for not answering is not printed again: it may be the one
 // that never stops running, and would stop printing for as long again.
 #pragma once

@@ -294,7 +294,6 @@ TEST(SilentPrints, AWaitingReceiptWhoseWindowCannotOpenIsDropped) {
 
 // A receipt whose web process failed before its print was surely done is printed again once, in
 // a new window ahead of the waiting receipts, with its page and printer; any other end is final.
-// The second attempt waits for the windows in their turn, and prints alone during its own.
 TEST(SilentPrints, AReceiptWhoseProcessFailedIsPrintedAgainOnce) {
     using platform::PrintOutcome;
     using platform::WindowEnd;
@@ -332,9 +331,7 @@ TEST(SilentPrints, AReceiptWhoseProcessFailedIsPrintedAgainOnce) {
             EXPECT_EQ(job_of(app.windows.back().label), waiting_job);
             continue;
         }
-        ASSERT_EQ(app.windows.size(), at_once) << "the second attempt waits for the others' turns";
-        app.run_delayed();
-        ASSERT_EQ(app.windows.size(), at_once + 1) << "and then prints alone";
+        ASSERT_EQ(app.windows.size(), at_once + 1) << "one window in its place";
         const platform::WindowBuilder& next = app.windows.back();
         EXPECT_GT(job_of(next.label), waiting_job) << "a new job, ahead of the waiting one";
         EXPECT_EQ(print_jobs().take(job_of(next.label)), "<p>first</p>");
