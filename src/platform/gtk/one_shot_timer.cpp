@@ -23,7 +23,7 @@ void OneShotTimer::start_after_pending_work(std::function<void()> task) {
     expect_ui_thread();
     cancel();
     task_ = std::move(task);
-    source_id_ = g_idle_add_full(G_PRIORITY_LOW, fire, this, nullptr);
+    source_id_ = g_idle_add_full(after_pending_work_priority, fire, this, nullptr);
 }
 
 void OneShotTimer::cancel() {

@@ -41,7 +41,7 @@ void post_task_after(std::chrono::milliseconds delay, std::function<void()> task
 }
 
 void post_task_after_pending_work(std::function<void()> task) {
-    attach(g_idle_source_new(), std::move(task), G_PRIORITY_LOW);
+    attach(g_idle_source_new(), std::move(task), after_pending_work_priority);
 }
 
 }  // namespace pennon::platform::gtk

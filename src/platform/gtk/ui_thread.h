@@ -18,8 +18,12 @@ guint glib_interval(std::chrono::milliseconds delay);
 // Queues `task` on the default main context to run once `delay` has passed; safe from any thread.
 void post_task_after(std::chrono::milliseconds delay, std::function<void()> task);
 
-// Queues `task` on the default main context at a low priority: it runs once the loop has no
-// other work ready, the engine's pending events included. Safe from any thread.
+// The priority of work that waits until the loop has no other work ready, the engine's pending
+// events included.
+inline constexpr gint after_pending_work_priority = G_PRIORITY_LOW;
+
+// Queues `task` on the default main context at `after_pending_work_priority`. Safe from any
+// thread.
 void post_task_after_pending_work(std::function<void()> task);
 
 }  // namespace pennon::platform::gtk
